@@ -1,0 +1,44 @@
+// The application shell: start-up and shutdown, resources, the frame loop and
+// the frame-rate overlay.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include "platform/platform.h"
+
+enum { APP_TITLE_SIZE = 512 };
+
+typedef struct App {
+    ModuleHandle instance;
+    SDL_Window *window;
+    SDL_Renderer *renderer;
+    TTF_Font *font;  // the overlay's
+    char title[APP_TITLE_SIZE];  // UTF-8, NUL-terminated
+    int width;
+    int height;
+    int tick_rate;
+    int show_fps;
+} App;
+
+// Resource names.
+enum { RESOURCE_FONT = 101, RESOURCE_ICON = 102 };
+
+// A read-only stream over an embedded resource, or none when it is absent or
+// empty. Logs nothing. Whoever opens a font or image from it hands it over.
+SDL_RWops *OpenResourceStream(ModuleHandle instance, int name, int type);
+
+// Replaces `title` with the UTF-8 form of `text`, read in the system's legacy
+// encoding, when that succeeds and fits; otherwise leaves it as it is.
+void App_ConvertTitle(char title[APP_TITLE_SIZE], const char *text);
+
+// Brings everything up; none (after logging why) when any step fails.
+App *App_Create(ModuleHandle instance);
+// Accepts none; always shuts the libraries down.
+void App_Destroy(App *app);
+
+// Runs until the quit request, then releases the rain field and `app`.
+void App_Run(App *app);
+
+// Counts this frame and draws "FPS: n" in the top-left corner.
+void App_DrawFps(App *app, float elapsed_ms);

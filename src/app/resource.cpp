@@ -1,0 +1,13 @@
+#include <limits.h>
+
+#include "app/app.h"
+
+SDL_RWops *OpenResourceStream(ModuleHandle instance, int name, int type)
+{
+    const void *bytes;
+    size_t size;
+    if (!Platform_FindResource(instance, name, type, &bytes, &size) || size > INT_MAX) {
+        return NULL;
+    }
+    return SDL_RWFromConstMem(bytes, (int)size);
+}

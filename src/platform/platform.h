@@ -1,0 +1,26 @@
+// The few things the program needs from the operating system: its embedded
+// resources, the conversion of the legacy-encoded title, and the entry point.
+// One file per platform implements this; the build picks which.
+#pragma once
+
+#include <stddef.h>
+
+// The module whose resources are searched. None means the executable itself.
+typedef const struct Platform_Module *ModuleHandle;
+
+// Resource types, numbered as the program has always numbered them.
+enum { RESOURCE_TYPE_ICON = 3, RESOURCE_TYPE_FONT = 8 };
+
+// Finds resource `name` of `type` in `module` and hands out its bytes, which
+// live as long as the process. Returns 0 when it is absent or empty.
+int Platform_FindResource(ModuleHandle module, int name, int type,
+                          const void **bytes, size_t *size);
+
+// Reads `text` in the system's legacy encoding and returns a malloc'd UTF-8
+// copy, with `*size` counting its bytes and the terminator; none on any
+// failure. The caller frees it.
+char *Platform_LegacyToUtf8(const char *text, size_t *size);
+
+// The program's entry, called by the platform's start-up code with the
+// executable's module. Returns the exit code: 0, or -1 when start-up failed.
+int App_Main(ModuleHandle instance);
