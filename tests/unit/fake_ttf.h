@@ -1,0 +1,6 @@
+#pragma once
+
+// Makes TTF_SizeText report a given size, or fail, until RealTextSize().
+void FakeTextSize(int w, int h);
+void FakeTextSizeFailure(void);
+void RealTextSize(void);
