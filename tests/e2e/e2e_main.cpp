@@ -1,0 +1,38 @@
+// Runs the end-to-end tests. Besides GoogleTest's own flags it takes
+//   --tevrin=PATH        the program under test
+//   --fail-preload=PATH  the library that breaks chosen calls
+//   --artifact-dir=DIR   where the window's screenshot is saved
+// which become TEVRIN_EXE, FAIL_PRELOAD and E2E_ARTIFACT_DIR, so that a
+// developer can also set those directly.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    static const struct {
+        const char *flag;
+        const char *variable;
+    } kFlags[] = {
+        {"--tevrin=", "TEVRIN_EXE"},
+        {"--fail-preload=", "FAIL_PRELOAD"},
+        {"--artifact-dir=", "E2E_ARTIFACT_DIR"},
+    };
+    for (int i = 1; i < argc; ++i) {
+        bool known = false;
+        for (const auto &f : kFlags) {
+            const size_t n = strlen(f.flag);
+            if (strncmp(argv[i], f.flag, n) == 0) {
+                setenv(f.variable, argv[i] + n, 1);
+                known = true;
+            }
+        }
+        if (!known) {
+            fprintf(stderr, "unknown argument: %s\n", argv[i]);
+            return 2;
+        }
+    }
+    return RUN_ALL_TESTS();
+}
