@@ -11,9 +11,9 @@ install_missing() {
     [ "$(id -u)" -eq 0 ] || sudo=sudo
     echo "Installing: ${missing[*]}"
     $sudo apt-get update -qq &&
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
 BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
-    libsdl2-mixer-dev)
+    libsdl2-mixer-dev libgl1-mesa-dri)
 TEST_PACKAGES=(libgtest-dev libx11-dev xvfb xauth)
