@@ -84,9 +84,6 @@ App *App_Create(ModuleHandle instance)
         return Fail(app, "Mix_OpenAudio failed: %s\n");
     }
     App_ConvertTitle(app->title, kTitleText);
-
-    app->width = 800;
-    app->height = 600;
     app->tick_rate = 30;
 
     ActiveRain = Rain_Create(app->width, app->height);
