@@ -13,8 +13,8 @@ static const char kTitleText[] = "Tevrin";
 static const char kFallbackTitle[] = "TuqWin";
 
 static const int kImageFlags = IMG_INIT_JPG | IMG_INIT_PNG | IMG_INIT_WEBP;
-static const int kMixerFlags = MIX_INIT_FLAC | MIX_INIT_MOD | MIX_INIT_MP3 | MIX_INIT_OGG |
-                               MIX_INIT_MID | MIX_INIT_OPUS;
+static const int kMixerFlags =
+    MIX_INIT_FLAC | MIX_INIT_MOD | MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_MID | MIX_INIT_OPUS;
 
 void App_ConvertTitle(char title[APP_TITLE_SIZE], const char *text)
 {

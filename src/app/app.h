@@ -13,7 +13,7 @@ typedef struct App {
     ModuleHandle instance;
     SDL_Window *window;
     SDL_Renderer *renderer;
-    TTF_Font *font;  // the overlay's
+    TTF_Font *font;              // the overlay's
     char title[APP_TITLE_SIZE];  // UTF-8, NUL-terminated
     int width;
     int height;

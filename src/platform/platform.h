@@ -13,8 +13,8 @@ enum { RESOURCE_TYPE_ICON = 3, RESOURCE_TYPE_FONT = 8 };
 
 // Finds resource `name` of `type` in `module` and hands out its bytes, which
 // live as long as the process. Returns 0 when it is absent or empty.
-int Platform_FindResource(ModuleHandle module, int name, int type,
-                          const void **bytes, size_t *size);
+int Platform_FindResource(ModuleHandle module, int name, int type, const void **bytes,
+                          size_t *size);
 
 // Reads `text` in the system's legacy encoding and returns a malloc'd UTF-8
 // copy, with `*size` counting its bytes and the terminator; none on any

@@ -9,11 +9,11 @@ enum { RAIN_RING = 20 };
 
 typedef struct RainColumn {
     unsigned char glyphs[RAIN_RING];  // ring of character codes 33..125
-    int column;  // index; cells start at x = column * cell_w
-    int y;       // top edge of the first cell; negative above the window
-    int speed;   // pixels per tick, 5..14
-    int head;    // ring slot shown in the top cell
-    int length;  // cells shown, 10..19
+    int column;                       // index; cells start at x = column * cell_w
+    int y;                            // top edge of the first cell; negative above the window
+    int speed;                        // pixels per tick, 5..14
+    int head;                         // ring slot shown in the top cell
+    int length;                       // cells shown, 10..19
 } RainColumn;
 
 typedef struct Rain {

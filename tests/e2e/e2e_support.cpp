@@ -62,8 +62,8 @@ Process::~Process()
     }
 }
 
-bool Process::Start(const std::vector<std::string> &argv, const EnvChanges &env,
-                    std::string &error, int keep_fd)
+bool Process::Start(const std::vector<std::string> &argv, const EnvChanges &env, std::string &error,
+                    int keep_fd)
 {
     // Everything the child needs is built before fork, which then only execs.
     std::map<std::string, std::string> vars;
@@ -232,9 +232,9 @@ void XServerTest::SetUpTestSuite()
     server_ = new Process;
     // -displayfd lets Xvfb choose a free display and tell us its number, so
     // parallel runs never fight over one.
-    const std::vector<std::string> argv = {
-        "/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-        "-nolisten",     "tcp"};
+    const std::vector<std::string> argv = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]),
+                                           "-screen",       "0",          "1280x1024x24",
+                                           "-nolisten",     "tcp"};
     std::string error;
     const bool started = server_->Start(argv, {}, error, fds[1]);
     close(fds[1]);
@@ -260,8 +260,8 @@ void XServerTest::SetUpTestSuite()
     close(fds[0]);
     if (number.find('\n') == std::string::npos) {
         server_->HasExited();
-        setup_error_ = "Xvfb gave no display number (" + server_->DescribeEnd() +
-                       "): " + server_->Stderr();
+        setup_error_ =
+            "Xvfb gave no display number (" + server_->DescribeEnd() + "): " + server_->Stderr();
         return;
     }
     display_name_ = ":" + number.substr(0, number.find('\n'));
@@ -295,10 +295,8 @@ void XServerTest::SetUp()
 EnvChanges XServerTest::ProgramEnv()
 {
     return {
-        {"DISPLAY", display_name_},
-        {"SDL_AUDIODRIVER", std::string("dummy")},
-        {"SDL_VIDEODRIVER", std::nullopt},
-        {"WAYLAND_DISPLAY", std::nullopt},
+        {"DISPLAY", display_name_},        {"SDL_AUDIODRIVER", std::string("dummy")},
+        {"SDL_VIDEODRIVER", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
         {"LD_PRELOAD", std::nullopt},
     };
 }

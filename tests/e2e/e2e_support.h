@@ -28,8 +28,9 @@ using EnvChanges = std::map<std::string, std::optional<std::string>>;
 // A child process whose standard error goes to a private file. It is killed
 // and reaped when the object goes away, so a failed assertion never leaves
 // it running.
-class Process {
-public:
+class Process
+{
+  public:
     Process() = default;
     ~Process();
     Process(const Process &) = delete;
@@ -38,11 +39,17 @@ public:
     // Starts argv[0] (a path) with the current environment changed by `env`.
     // `keep_fd`, when not -1, stays open in the child under the same number.
     // Returns false, with a message in `error`, if it could not be started.
-    bool Start(const std::vector<std::string> &argv, const EnvChanges &env,
-               std::string &error, int keep_fd = -1);
+    bool Start(const std::vector<std::string> &argv, const EnvChanges &env, std::string &error,
+               int keep_fd = -1);
 
-    pid_t Pid() const { return pid_; }
-    bool Running() const { return pid_ > 0 && !exited_; }
+    pid_t Pid() const
+    {
+        return pid_;
+    }
+    bool Running() const
+    {
+        return pid_ > 0 && !exited_;
+    }
 
     // Waits at most `limit` for the child to end; true if it did.
     bool WaitForExit(milliseconds limit);
@@ -60,7 +67,7 @@ public:
     // Sends `sig`; if the child does not end within `limit`, kills it.
     void Stop(int sig, milliseconds limit);
 
-private:
+  private:
     pid_t pid_ = -1;
     bool exited_ = false;
     int status_ = 0;
@@ -72,23 +79,30 @@ std::string ProgramPath();
 
 // Starts one Xvfb per test suite on a display it picks itself, and opens an
 // Xlib connection to it.
-class XServerTest : public ::testing::Test {
-public:
+class XServerTest : public ::testing::Test
+{
+  public:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
 
-protected:
+  protected:
     void SetUp() override;
 
     // ":N" of the private server.
-    static const std::string &DisplayName() { return display_name_; }
-    static _XDisplay *Dpy() { return display_; }
+    static const std::string &DisplayName()
+    {
+        return display_name_;
+    }
+    static _XDisplay *Dpy()
+    {
+        return display_;
+    }
 
     // Environment for the program: our display, the dummy audio driver and
     // nothing inherited that could steer SDL elsewhere.
     static EnvChanges ProgramEnv();
 
-private:
+  private:
     static Process *server_;
     static std::string display_name_;
     static _XDisplay *display_;

@@ -39,8 +39,7 @@ bool ShouldFail(const char *name, std::atomic<long> &calls)
     return true;
 }
 
-template <typename Fn>
-Fn Real(const char *name)
+template <typename Fn> Fn Real(const char *name)
 {
     void *sym = dlsym(RTLD_NEXT, name);
     if (!sym) {

@@ -15,9 +15,9 @@ namespace e2e {
 namespace {
 
 enum class ErrOutput {
-    kExactly,   // the line and nothing else
-    kStartsA,   // a line that begins so, among other libraries' output
-    kEmpty,     // nothing at all
+    kExactly,  // the line and nothing else
+    kStartsA,  // a line that begins so, among other libraries' output
+    kEmpty,    // nothing at all
 };
 
 struct StartupFailure {
@@ -26,7 +26,7 @@ struct StartupFailure {
     const char *fail_call;     // call broken by the preload library, or null
     int fail_at;               // which call of it fails
     ErrOutput check;
-    const char *line;          // without its newline
+    const char *line;  // without its newline
 };
 
 std::ostream &operator<<(std::ostream &out, const StartupFailure &row)
@@ -91,8 +91,9 @@ bool HasLineStarting(const std::string &text, const std::string &start)
     return false;
 }
 
-class StartupFailureTest : public XServerTest,
-                           public ::testing::WithParamInterface<StartupFailure> {};
+class StartupFailureTest : public XServerTest, public ::testing::WithParamInterface<StartupFailure>
+{
+};
 
 TEST_P(StartupFailureTest, LogsOneLineAndExitsWith255)
 {

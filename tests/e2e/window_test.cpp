@@ -52,7 +52,10 @@ struct Frame {
     int width = 0;
     int height = 0;
     std::vector<Rgb> pixels;
-    const Rgb &At(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+    const Rgb &At(int x, int y) const
+    {
+        return pixels[static_cast<size_t>(y * width + x)];
+    }
 };
 
 int MaskShift(unsigned long mask)
@@ -83,9 +86,9 @@ bool Grab(Display *dpy, Window win, Frame &frame)
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             const unsigned long p = XGetPixel(image, x, y);
-            frame.pixels[static_cast<size_t>(y * kWidth + x)] = {
-                Channel(p, image->red_mask), Channel(p, image->green_mask),
-                Channel(p, image->blue_mask)};
+            frame.pixels[static_cast<size_t>(y * kWidth + x)] = {Channel(p, image->red_mask),
+                                                                 Channel(p, image->green_mask),
+                                                                 Channel(p, image->blue_mask)};
         }
     }
     XDestroyImage(image);
@@ -193,8 +196,9 @@ Property GetProperty(Display *dpy, Window win, const char *name)
     return prop;
 }
 
-class WindowTest : public XServerTest {
-protected:
+class WindowTest : public XServerTest
+{
+  protected:
     void StartProgram()
     {
         std::string error;
@@ -215,7 +219,8 @@ protected:
         for (unsigned int i = 0; i < count && !found; ++i) {
             const Property pid = GetProperty(Dpy(), children[i], "_NET_WM_PID");
             XWindowAttributes attrs;
-            if (pid.items.size() == 1 && pid.items[0] == static_cast<unsigned long>(program_.Pid()) &&
+            if (pid.items.size() == 1 &&
+                pid.items[0] == static_cast<unsigned long>(program_.Pid()) &&
                 XGetWindowAttributes(Dpy(), children[i], &attrs) && attrs.map_state == IsViewable) {
                 found = children[i];
             }
@@ -230,9 +235,9 @@ protected:
     // program ends first.
     void WaitForWindow()
     {
-        const bool shown = WaitUntil(
-            [this] { return (window_ = FindWindow()) != 0 || program_.HasExited(); },
-            milliseconds(15000));
+        const bool shown =
+            WaitUntil([this] { return (window_ = FindWindow()) != 0 || program_.HasExited(); },
+                      milliseconds(15000));
         ASSERT_TRUE(shown && window_ != 0)
             << "no window within 15 s; program " << program_.DescribeEnd()
             << ", stderr: " << program_.Stderr();
@@ -242,8 +247,7 @@ protected:
     {
         ASSERT_TRUE(program_.WaitForExit(milliseconds(10000)))
             << "the program did not quit within 10 s";
-        EXPECT_TRUE(program_.ExitedWith(0))
-            << program_.DescribeEnd();
+        EXPECT_TRUE(program_.ExitedWith(0)) << program_.DescribeEnd();
         EXPECT_EQ(program_.Stderr(), "");
     }
 

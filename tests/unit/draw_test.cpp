@@ -8,8 +8,9 @@
 
 // A real field with the embedded font, drawn by the software renderer into a
 // surface the size of the window.
-class RainDraw : public ::testing::Test {
-protected:
+class RainDraw : public ::testing::Test
+{
+  protected:
     SDL_Surface *surface = nullptr;
     SDL_Renderer *renderer = nullptr;
 
@@ -74,7 +75,8 @@ protected:
         rgb[0] = rgb[1] = rgb[2] = 0;
         const int cw = ActiveRain->cell_w, ch = ActiveRain->cell_h;
         for (int py = y + j * ch; py < y + (j + 1) * ch; py++) {
-            const Uint32 *row = (const Uint32 *)((const Uint8 *)surface->pixels + py * surface->pitch);
+            const Uint32 *row =
+                (const Uint32 *)((const Uint8 *)surface->pixels + py * surface->pitch);
             for (int px = column * cw; px < (column + 1) * cw; px++) {
                 rgb[0] = SDL_max(rgb[0], (int)(row[px] >> 16 & 0xFF));
                 rgb[1] = SDL_max(rgb[1], (int)(row[px] >> 8 & 0xFF));
@@ -87,7 +89,8 @@ protected:
     {
         const int cw = ActiveRain->cell_w, ch = ActiveRain->cell_h;
         for (int py = y + j * ch; py < y + (j + 1) * ch; py++) {
-            const Uint32 *row = (const Uint32 *)((const Uint8 *)surface->pixels + py * surface->pitch);
+            const Uint32 *row =
+                (const Uint32 *)((const Uint8 *)surface->pixels + py * surface->pitch);
             if (memcmp(row + col_a * cw, row + col_b * cw, (size_t)cw * sizeof(Uint32)) != 0) {
                 return false;
             }
@@ -155,8 +158,8 @@ TEST_F(RainDraw, ColumnsAboveTheWindowAreSkippedOnlyWhenWhollyAbove)
 TEST_F(RainDraw, RingWrapsWithinAColumn)
 {
     HideAll();
-    Column(0, 0, 10, "ABCDEFGHIJKLMNOPQRST");            // head 0: cell j shows slot j
-    Column(1, 0, 10, "ABCDEFGHIJKLMNOPQRST", 18);        // head 18: cells show 18, 19, 0, ...
+    Column(0, 0, 10, "ABCDEFGHIJKLMNOPQRST");      // head 0: cell j shows slot j
+    Column(1, 0, 10, "ABCDEFGHIJKLMNOPQRST", 18);  // head 18: cells show 18, 19, 0, ...
     Column(2, 0, 10, "Z");
     Draw();
     for (int j = 0; j < 10; j++) {
@@ -174,7 +177,8 @@ TEST_F(RainDraw, DrawingTwiceWithoutATickGivesTheSamePicture)
     for (int t = 0; t < 60; t++) {
         Rain_Tick(ActiveRain);
     }
-    std::vector<RainColumn> field(ActiveRain->columns, ActiveRain->columns + ActiveRain->column_count);
+    std::vector<RainColumn> field(ActiveRain->columns,
+                                  ActiveRain->columns + ActiveRain->column_count);
     Draw();
     const std::vector<Uint32> first = Pixels();
     Draw();

@@ -24,7 +24,10 @@ struct Field {
             RainColumn_Reset(&columns[(size_t)i], i, -height);
         }
     }
-    RainColumn &operator[](int i) { return columns[(size_t)i]; }
+    RainColumn &operator[](int i)
+    {
+        return columns[(size_t)i];
+    }
 };
 
 static char Glyph(const RainColumn &col, int j)
@@ -118,7 +121,9 @@ struct Arrival {
     int length, speed, tick;
 };
 
-class RainArrival : public ::testing::TestWithParam<Arrival> {};
+class RainArrival : public ::testing::TestWithParam<Arrival>
+{
+};
 
 TEST_P(RainArrival, LowestCellEntersOnItsTick)
 {

@@ -7,8 +7,9 @@
 #include "fake_ttf.h"
 
 // The overlay drawn by the software renderer with the embedded font.
-class Overlay : public ::testing::Test {
-protected:
+class Overlay : public ::testing::Test
+{
+  protected:
     App app = {};
     SDL_Surface *surface = nullptr;
 
@@ -43,7 +44,8 @@ protected:
         App_DrawFps(&app, 0.0f);
         int x0 = surface->w, y0 = surface->h, x1 = -1, y1 = -1;
         for (int y = 0; y < surface->h; y++) {
-            const Uint32 *row = (const Uint32 *)((const Uint8 *)surface->pixels + y * surface->pitch);
+            const Uint32 *row =
+                (const Uint32 *)((const Uint8 *)surface->pixels + y * surface->pitch);
             for (int x = 0; x < surface->w; x++) {
                 const Uint32 p = row[x] & 0xFFFFFF;
                 if (p != 0) {
@@ -87,9 +89,9 @@ TEST_F(Overlay, FailedMeasurementLogsAndScalesIntoTheDefaultBox)
     RealTextSize();
     SDL_LogSetOutputFunction(old_fn, old_data);
 
-    ASSERT_EQ(log_lines.size(), 2u);  // one line a frame
+    ASSERT_EQ(log_lines.size(), 2u);                                    // one line a frame
     EXPECT_EQ(log_lines[0], "get text size failed: measuring failed");  // SDL drops the line break
-    EXPECT_GT(first.x + first.w, 90);  // stretched to 100 x 21
+    EXPECT_GT(first.x + first.w, 90);                                   // stretched to 100 x 21
     EXPECT_LE(first.x + first.w, 100);
     EXPECT_LE(first.y + first.h, 21);
 }

@@ -8,9 +8,13 @@
 
 // The title is read in the encoding of the user's locale, taken from the
 // environment at the time of the call.
-class Title : public ::testing::Test {
-protected:
-    void TearDown() override { unsetenv("LC_ALL"); }
+class Title : public ::testing::Test
+{
+  protected:
+    void TearDown() override
+    {
+        unsetenv("LC_ALL");
+    }
 
     static std::string Convert(const char *locale, const std::string &text)
     {
@@ -36,13 +40,13 @@ TEST_F(Title, ConvertedOrLeftAsItWas)
     } cases[] = {
         {"C", "Tevrin", "Tevrin"},
         {"C.UTF-8", "Tevrin", "Tevrin"},
-        {"C.UTF-8", e_acute, e_acute},                             // UTF-8 comes back unchanged
+        {"C.UTF-8", e_acute, e_acute},                              // UTF-8 comes back unchanged
         {"C.UTF-8", std::string(511, 'a'), std::string(511, 'a')},  // 512 bytes with the NUL
         {"C.UTF-8", std::string(512, 'a'), "TuqWin"},               // 513
         {"C.UTF-8", utf8_510 + "a", utf8_510 + "a"},                // 512 counted in bytes
         {"C.UTF-8", utf8_510 + "ab", "TuqWin"},
-        {"C.UTF-8", "Tev\xFFrin", "TuqWin"},  // not valid in the codeset
-        {"C", "Tev\xE9rin", "TuqWin"},        // ASCII has no 0xE9
+        {"C.UTF-8", "Tev\xFFrin", "TuqWin"},       // not valid in the codeset
+        {"C", "Tev\xE9rin", "TuqWin"},             // ASCII has no 0xE9
         {"xx_NOWHERE.UTF-8", "Tevrin", "Tevrin"},  // an unknown locale reads as "C"
         {"xx_NOWHERE.UTF-8", e_acute, "TuqWin"},
         {"C", "", ""},
@@ -80,9 +84,9 @@ TEST(Resources, StreamOnlyOverWhatIsThereAndNotEmpty)
         Sint64 size;  // -1: no stream
     } cases[] = {
         {&kModule, 101, RESOURCE_TYPE_FONT, 5},
-        {&kModule, 102, RESOURCE_TYPE_ICON, -1},  // empty
-        {&kModule, 101, RESOURCE_TYPE_ICON, -1},  // name with another type
-        {&kModule, 103, RESOURCE_TYPE_FONT, -1},  // absent
+        {&kModule, 102, RESOURCE_TYPE_ICON, -1},               // empty
+        {&kModule, 101, RESOURCE_TYPE_ICON, -1},               // name with another type
+        {&kModule, 103, RESOURCE_TYPE_FONT, -1},               // absent
         {nullptr, RESOURCE_FONT, RESOURCE_TYPE_FONT, 307996},  // the executable's own
         {nullptr, RESOURCE_ICON, RESOURCE_TYPE_ICON, -2},      // present, any size
         {nullptr, RESOURCE_FONT, RESOURCE_TYPE_ICON, -1},

@@ -1,7 +1,6 @@
 #include "platform/linux/module.h"
 
-int Platform_FindResource(ModuleHandle module, int name, int type,
-                          const void **bytes, size_t *size)
+int Platform_FindResource(ModuleHandle module, int name, int type, const void **bytes, size_t *size)
 {
     if (!module) {
         module = &Platform_Executable;
