@@ -114,6 +114,7 @@ App *App_Create(ModuleHandle instance)
 void App_Destroy(App *app)
 {
     if (app) {
+        App_ReleaseTextures(app);
         if (app->font) {
             TTF_CloseFont(app->font);
             app->font = NULL;

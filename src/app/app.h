@@ -19,6 +19,8 @@ typedef struct App {
     int height;
     int tick_rate;
     int show_fps;
+    SDL_Texture *fps_texture;  // the overlay's text while the number stays
+    int fps_texture_shown;     // the number it shows
 } App;
 
 // Resource names.
@@ -39,6 +41,20 @@ void App_Destroy(App *app);
 
 // Runs until the quit request, then releases the rain field and `app`.
 void App_Run(App *app);
+
+// Acts on one event from the queue: true for the quit request. When the
+// renderer has lost its textures they are let go, to be made again; every
+// other event is dropped.
+int App_HandleEvent(App *app, const SDL_Event *event);
+
+// Clears the frame and draws the field in ActiveRain and the overlay over it,
+// ready to present; `elapsed_ms` is the time since the previous frame.
+void App_ComposeFrame(App *app, float elapsed_ms);
+
+// Lets go of every texture kept between frames, the field's too, so that the
+// next frame makes them anew: when the renderer has lost them, or before it is
+// destroyed. Accepts none.
+void App_ReleaseTextures(App *app);
 
 // Counts this frame and draws "FPS: n" in the top-left corner.
 void App_DrawFps(App *app, float elapsed_ms);

@@ -2,6 +2,33 @@
 #include "app/clock.h"
 #include "rain/rain.h"
 
+int App_HandleEvent(App *app, const SDL_Event *event)
+{
+    switch (event->type) {
+    case SDL_QUIT:
+        return 1;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        // What the caches held is gone; the next frame makes them again.
+        App_ReleaseTextures(app);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void App_ComposeFrame(App *app, float elapsed_ms)
+{
+    SDL_SetRenderDrawColor(app->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(app->renderer);
+    if (ActiveRain) {
+        Rain_Draw(app->renderer);
+    }
+    if (app->show_fps) {
+        App_DrawFps(app, elapsed_ms);
+    }
+}
+
 void App_Run(App *app)
 {
     TickClock clock = TickClock_Make(app->tick_rate);
@@ -10,9 +37,9 @@ void App_Run(App *app)
     SDL_Event event;
 
     for (;;) {
-        // Drain the queue before each frame; only the quit request matters.
+        // Drain the queue before each frame.
         if (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT) {
+            if (App_HandleEvent(app, &event)) {
                 break;
             }
             continue;
@@ -27,15 +54,7 @@ void App_Run(App *app)
                 Rain_Tick(ActiveRain);
             }
         }
-
-        SDL_SetRenderDrawColor(app->renderer, 0, 0, 0, 255);
-        SDL_RenderClear(app->renderer);
-        if (ActiveRain) {
-            Rain_Draw(app->renderer);
-        }
-        if (app->show_fps) {
-            App_DrawFps(app, elapsed_ms);
-        }
+        App_ComposeFrame(app, elapsed_ms);
         SDL_RenderPresent(app->renderer);
     }
 

@@ -3,12 +3,31 @@
 
 #include "app/app.h"
 #include "app/clock.h"
+#include "rain/rain.h"
 
 static FrameCounter fps;
 
-void App_DrawFps(App *app, float elapsed_ms)
+// The text for `shown`, rendered once and kept until the number changes.
+static SDL_Texture *FpsTexture(App *app, const char *text, int shown)
 {
     static const SDL_Color white = {255, 255, 255, 255};
+    if (app->fps_texture && app->fps_texture_shown == shown) {
+        return app->fps_texture;
+    }
+    SDL_DestroyTexture(app->fps_texture);
+    app->fps_texture = NULL;
+    SDL_Surface *surface = TTF_RenderText_Blended(app->font, text, white);
+    if (!surface) {
+        return NULL;
+    }
+    app->fps_texture = SDL_CreateTextureFromSurface(app->renderer, surface);
+    app->fps_texture_shown = shown;
+    SDL_FreeSurface(surface);
+    return app->fps_texture;
+}
+
+void App_DrawFps(App *app, float elapsed_ms)
+{
     char text[256];
 
     const int shown = FrameCounter_Add(&fps, elapsed_ms);
@@ -24,14 +43,18 @@ void App_DrawFps(App *app, float elapsed_ms)
         rect.w = w;
         rect.h = h;
     }
-    SDL_Surface *surface = TTF_RenderText_Blended(app->font, text, white);
-    if (!surface) {
-        return;
-    }
-    SDL_Texture *texture = SDL_CreateTextureFromSurface(app->renderer, surface);
+    SDL_Texture *texture = FpsTexture(app, text, shown);
     if (texture) {
         SDL_RenderCopy(app->renderer, texture, NULL, &rect);
-        SDL_DestroyTexture(texture);
     }
-    SDL_FreeSurface(surface);
+}
+
+void App_ReleaseTextures(App *app)
+{
+    if (!app) {
+        return;
+    }
+    SDL_DestroyTexture(app->fps_texture);
+    app->fps_texture = NULL;
+    Rain_ReleaseTextures(ActiveRain);
 }

@@ -10,39 +10,178 @@ static SDL_Color CellColour(int j, int length)
     return SDL_Color{0, (Uint8)(j * (255 / length)), 0, 255};
 }
 
-static void DrawCell(SDL_Renderer *renderer, TTF_Font *font, char glyph, SDL_Color colour,
-                     const SDL_Rect *rect)
+// Renders every glyph once in each colour a cell can have, into one texture
+// with a row per colour: white first, then each level of green above black.
+// The cells copy them as they are, so they blend exactly as freshly rendered
+// text would. Returns 0 when the texture could not be made; glyphs that would
+// not render are left empty and counted.
+static int MakeGlyphs(RainCanvas *canvas, TTF_Font *font)
 {
-    const char text[2] = {glyph, '\0'};
-    SDL_Surface *surface = TTF_RenderText_Blended(font, text, colour);
-    if (!surface) {
-        return;
+    SDL_Color colours[257];
+    int rows = 0;
+    colours[rows++] = CellColour(0, 1);
+    SDL_memset(canvas->shade_rows, 0, sizeof canvas->shade_rows);
+    for (int length = RAIN_SHORTEST; length <= RAIN_LONGEST; length++) {
+        for (int j = 0; j < length - 1; j++) {
+            const SDL_Color colour = CellColour(j, length);
+            if (colour.g != 0 && canvas->shade_rows[colour.g] == 0) {
+                canvas->shade_rows[colour.g] = (Uint8)rows;
+                colours[rows++] = colour;
+            }
+        }
     }
-    SDL_Texture *texture = SDL_CreateTextureFromSurface(renderer, surface);
-    if (texture) {
-        SDL_RenderCopy(renderer, texture, NULL, rect);
-        SDL_DestroyTexture(texture);
+
+    canvas->glyphs_missing = 0;
+    SDL_Surface *white[RAIN_GLYPHS];
+    int slot_w = 1, slot_h = 1;
+    for (int i = 0; i < RAIN_GLYPHS; i++) {
+        const char text[2] = {(char)(RAIN_FIRST_GLYPH + i), '\0'};
+        white[i] = TTF_RenderText_Blended(font, text, colours[0]);
+        if (white[i]) {
+            slot_w = SDL_max(slot_w, white[i]->w);
+            slot_h = SDL_max(slot_h, white[i]->h);
+        }
     }
-    SDL_FreeSurface(surface);
+    // A clear pixel between neighbours keeps a scaled copy to its own glyph.
+    slot_w++;
+    slot_h++;
+    canvas->row_h = slot_h;
+    SDL_Surface *sheet = SDL_CreateRGBSurfaceWithFormat(0, RAIN_GLYPHS * slot_w, rows * slot_h, 32,
+                                                        SDL_PIXELFORMAT_ARGB8888);
+    for (int i = 0; i < RAIN_GLYPHS; i++) {
+        SDL_Rect *place = &canvas->glyph_rects[i];
+        *place = SDL_Rect{i * slot_w, 0, 0, 0};
+        if (!white[i]) {
+            canvas->glyphs_missing++;
+            continue;
+        }
+        place->w = white[i]->w;
+        place->h = white[i]->h;
+        const char text[2] = {(char)(RAIN_FIRST_GLYPH + i), '\0'};
+        for (int row = 0; row < rows && sheet; row++) {
+            SDL_Surface *glyph =
+                row == 0 ? white[i] : TTF_RenderText_Blended(font, text, colours[row]);
+            if (!glyph) {
+                canvas->glyphs_missing++;
+                continue;
+            }
+            // Copied as they are, coverage in alpha, not blended onto the sheet.
+            SDL_Rect at = {place->x, row * slot_h, glyph->w, glyph->h};
+            SDL_SetSurfaceBlendMode(glyph, SDL_BLENDMODE_NONE);
+            SDL_BlitSurface(glyph, NULL, sheet, &at);
+            if (glyph != white[i]) {
+                SDL_FreeSurface(glyph);
+            }
+        }
+        SDL_FreeSurface(white[i]);
+    }
+    if (!sheet) {
+        return 0;
+    }
+    canvas->glyphs = SDL_CreateTextureFromSurface(canvas->renderer, sheet);
+    SDL_FreeSurface(sheet);
+    if (!canvas->glyphs) {
+        return 0;
+    }
+    SDL_SetTextureBlendMode(canvas->glyphs, SDL_BLENDMODE_BLEND);
+    return 1;
+}
+
+// Draws every cell that can show a pixel; cells wholly outside the window
+// would be clipped away and are left out.
+static void DrawCells(const Rain *rain, SDL_Renderer *renderer)
+{
+    const RainCanvas *canvas = &rain->canvas;
+    for (int i = 0; i < rain->column_count; i++) {
+        const RainColumn *col = &rain->columns[i];
+        for (int j = 0; j < col->length; j++) {
+            const SDL_Rect rect = {rain->cell_w * col->column, col->y + j * rain->cell_h,
+                                   rain->cell_w, rain->cell_h};
+            if (rect.y + rect.h <= 0 || rect.y >= rain->height) {
+                continue;
+            }
+            const int glyph = col->glyphs[(col->head + j) % RAIN_RING] - RAIN_FIRST_GLYPH;
+            if (glyph < 0 || glyph >= RAIN_GLYPHS || canvas->glyph_rects[glyph].w == 0) {
+                continue;
+            }
+            // Black glyphs on the black ground change no pixel.
+            const SDL_Color colour = CellColour(j, col->length);
+            const int row = colour.r ? 0 : canvas->shade_rows[colour.g];
+            if (colour.r == 0 && row == 0) {
+                continue;
+            }
+            SDL_Rect source = canvas->glyph_rects[glyph];
+            source.y += row * canvas->row_h;
+            SDL_RenderCopy(renderer, canvas->glyphs, &source, &rect);
+        }
+    }
+}
+
+// Paints the field over black into the layer.
+static void DrawLayer(Rain *rain, SDL_Renderer *renderer)
+{
+    SDL_Texture *target = SDL_GetRenderTarget(renderer);
+    Uint8 r, g, b, a;
+    SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
+    SDL_SetRenderTarget(renderer, rain->canvas.layer);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    DrawCells(rain, renderer);
+    SDL_SetRenderTarget(renderer, target);
+    SDL_SetRenderDrawColor(renderer, r, g, b, a);
+    rain->canvas.layer_ticks = rain->ticks;
+    rain->canvas.layer_ready = 1;
 }
 
 void Rain_Draw(SDL_Renderer *renderer)
 {
-    const Rain *rain = ActiveRain;
+    Rain *rain = ActiveRain;
     if (!rain || !renderer) {
         return;
     }
-    for (int i = 0; i < rain->column_count; i++) {
-        const RainColumn *col = &rain->columns[i];
-        // Columns wholly above the window are left out; the renderer clips the rest.
-        if (col->y < -(rain->cell_h * col->length)) {
-            continue;
-        }
-        for (int j = 0; j < col->length; j++) {
-            const SDL_Rect rect = {rain->cell_w * col->column, col->y + j * rain->cell_h,
-                                   rain->cell_w, rain->cell_h};
-            DrawCell(renderer, rain->font, (char)col->glyphs[(col->head + j) % RAIN_RING],
-                     CellColour(j, col->length), &rect);
-        }
+    RainCanvas *canvas = &rain->canvas;
+    if (canvas->renderer != renderer) {
+        Rain_ReleaseTextures(rain);
+        canvas->renderer = renderer;
     }
+    if (!canvas->glyphs && !MakeGlyphs(canvas, rain->font)) {
+        return;
+    }
+    const SDL_Rect area = {0, 0, rain->width, rain->height};
+    if (!canvas->layer && SDL_RenderTargetSupported(renderer) && area.w > 0 && area.h > 0) {
+        canvas->layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_TARGET, area.w, area.h);
+        // Opaque, so copied as it is rather than blended.
+        SDL_SetTextureBlendMode(canvas->layer, SDL_BLENDMODE_NONE);
+        canvas->layer_ready = 0;
+    }
+    if (!canvas->layer) {
+        // Without a layer every frame draws its cells anew, over black.
+        Uint8 r, g, b, a;
+        SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderFillRect(renderer, &area);
+        SDL_SetRenderDrawColor(renderer, r, g, b, a);
+        DrawCells(rain, renderer);
+    } else {
+        if (!canvas->layer_ready || canvas->layer_ticks != rain->ticks) {
+            DrawLayer(rain, renderer);
+        }
+        SDL_RenderCopy(renderer, canvas->layer, NULL, &area);
+    }
+    if (canvas->glyphs_missing) {
+        // Glyphs that failed to render are tried again in the next frame.
+        Rain_ReleaseTextures(rain);
+    }
+}
+
+void Rain_ReleaseTextures(Rain *rain)
+{
+    if (!rain) {
+        return;
+    }
+    RainCanvas *canvas = &rain->canvas;
+    SDL_DestroyTexture(canvas->glyphs);
+    SDL_DestroyTexture(canvas->layer);
+    SDL_memset(canvas, 0, sizeof *canvas);
 }

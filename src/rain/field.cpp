@@ -17,7 +17,7 @@ void RainColumn_Reset(RainColumn *col, int index, int y)
     col->y = y;
     col->head = 0;
     col->speed = rand() % 10 + 5;
-    col->length = rand() % 10 + 10;
+    col->length = rand() % (RAIN_LONGEST - RAIN_SHORTEST + 1) + RAIN_SHORTEST;
     // Slots past `length` are written by ticks before they are ever shown.
     for (int k = 0; k < col->length; k++) {
         col->glyphs[k] = RandomGlyph();
@@ -26,6 +26,7 @@ void RainColumn_Reset(RainColumn *col, int index, int y)
 
 void Rain_Tick(Rain *rain)
 {
+    rain->ticks++;
     for (int i = 0; i < rain->column_count; i++) {
         RainColumn *col = &rain->columns[i];
         col->y += col->speed;

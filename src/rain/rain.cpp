@@ -16,13 +16,12 @@ Rain *Rain_Create(int width, int height)
     if (!font) {
         return NULL;
     }
-    Rain *rain = (Rain *)malloc(sizeof *rain);
+    Rain *rain = (Rain *)calloc(1, sizeof *rain);
     if (!rain) {
         TTF_CloseFont(font);
         return NULL;
     }
     rain->font = font;
-    rain->columns = NULL;
     rain->width = width;
     rain->height = height;
 
@@ -57,6 +56,7 @@ void Rain_Destroy(Rain *rain)
     if (!rain) {
         return;
     }
+    Rain_ReleaseTextures(rain);
     free(rain->columns);
     TTF_CloseFont(rain->font);
     free(rain);

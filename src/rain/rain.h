@@ -1,11 +1,17 @@
 // The digital rain: a row of falling columns of characters, advanced by ticks
-// and drawn cell by cell.
+// and drawn from glyphs rendered once.
 #pragma once
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 enum { RAIN_RING = 20 };
+
+// Characters the columns show: '!' (33) to '}' (125).
+enum { RAIN_FIRST_GLYPH = 33, RAIN_GLYPHS = 93 };
+
+// Cells a column shows, at least and at most.
+enum { RAIN_SHORTEST = 10, RAIN_LONGEST = 19 };
 
 typedef struct RainColumn {
     unsigned char glyphs[RAIN_RING];  // ring of character codes 33..125
@@ -16,6 +22,19 @@ typedef struct RainColumn {
     int length;                       // cells shown, 10..19
 } RainColumn;
 
+// What drawing keeps between frames, all of it made again when lost.
+typedef struct RainCanvas {
+    SDL_Renderer *renderer;             // the one the textures below belong to
+    SDL_Texture *glyphs;                // every glyph in every colour a cell can have
+    SDL_Rect glyph_rects[RAIN_GLYPHS];  // each in white; empty when it would not render
+    Uint8 shade_rows[256];              // the row of each level of green below white's
+    int row_h;                          // how far apart the colours' rows are
+    int glyphs_missing;                 // how many would not render
+    SDL_Texture *layer;                 // the field over black, as last drawn
+    unsigned layer_ticks;               // the field's `ticks` when the layer was drawn
+    int layer_ready;
+} RainCanvas;
+
 typedef struct Rain {
     TTF_Font *font;
     int cell_w;
@@ -24,6 +43,8 @@ typedef struct Rain {
     int height;
     RainColumn *columns;
     int column_count;
+    unsigned ticks;  // ticks run so far; tells drawing that the field moved
+    RainCanvas canvas;
 } Rain;
 
 // The one live field, between start-up and shutdown.
@@ -42,5 +63,12 @@ void RainColumn_Reset(RainColumn *col, int index, int y);
 // Moves every column one tick down, re-launching those that have left.
 void Rain_Tick(Rain *rain);
 
-// Draws the field in ActiveRain; nothing when there is none.
+// Draws the field in ActiveRain over black, replacing what the frame held in
+// the field's area; nothing when there is none. The picture is redrawn only
+// when a tick has run since, so whoever changes the columns otherwise calls
+// Rain_ReleaseTextures.
 void Rain_Draw(SDL_Renderer *renderer);
+
+// Lets go of every texture drawing made, so that the next Rain_Draw makes them
+// anew: when the renderer has lost them, or before it is destroyed. Accepts none.
+void Rain_ReleaseTextures(Rain *rain);

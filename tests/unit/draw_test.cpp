@@ -5,6 +5,7 @@
 
 #include "alloc_count.h"
 #include "rain/rain.h"
+#include "reference.h"
 
 // A real field with the embedded font, drawn by the software renderer into a
 // surface the size of the window.
@@ -28,10 +29,11 @@ class RainDraw : public ::testing::Test
 
     void TearDown() override
     {
-        SDL_DestroyRenderer(renderer);
-        SDL_FreeSurface(surface);
+        // The field's textures go before the renderer that made them.
         Rain_Destroy(ActiveRain);
         ActiveRain = nullptr;
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
         TTF_Quit();
         SDL_Quit();
     }
@@ -42,6 +44,7 @@ class RainDraw : public ::testing::Test
         for (int i = 0; i < ActiveRain->column_count; i++) {
             ActiveRain->columns[i].y = -10000;
         }
+        Rain_ReleaseTextures(ActiveRain);
     }
 
     RainColumn &Column(int i, int y, int length, const char *glyphs, int head = 0)
@@ -53,6 +56,8 @@ class RainDraw : public ::testing::Test
         for (int k = 0; k < RAIN_RING; k++) {
             col.glyphs[(head + k) % RAIN_RING] = (unsigned char)glyphs[k % strlen(glyphs)];
         }
+        // Changed behind the ticks' back: the picture must be drawn anew.
+        Rain_ReleaseTextures(ActiveRain);
         return col;
     }
 
@@ -131,7 +136,9 @@ TEST_F(RainDraw, LowestCellWhiteAndGreenFadesAbove)
     }
 }
 
-TEST_F(RainDraw, ColumnsAboveTheWindowAreSkippedOnlyWhenWhollyAbove)
+// The per-cell reference draws clipped cells too, except for columns wholly
+// above the window; the fast path need not, as no pixel shows the difference.
+TEST_F(RainDraw, ReferenceSkipsColumnsOnlyWhenWhollyAbove)
 {
     struct Case {
         int y;
@@ -150,7 +157,7 @@ TEST_F(RainDraw, ColumnsAboveTheWindowAreSkippedOnlyWhenWhollyAbove)
         Column(0, c.y, 12, "M");
         SDL_RenderClear(renderer);
         const long before = SdlAllocations();
-        Rain_Draw(renderer);
+        Reference_RainDraw(renderer);
         EXPECT_EQ(SdlAllocations() > before, c.drawn);
     }
 }

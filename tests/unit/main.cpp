@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "alloc_count.h"
+#include "test_renderer.h"
 
 static SDL_malloc_func real_malloc;
 static SDL_calloc_func real_calloc;
@@ -40,5 +41,10 @@ int main(int argc, char **argv)
     SDL_GetMemoryFunctions(&real_malloc, &real_calloc, &real_realloc, &real_free);
     SDL_SetMemoryFunctions(CountMalloc, CountCalloc, CountRealloc, real_free);
     ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; i++) {
+        if (SDL_strcmp(argv[i], "--renderer=default") == 0) {
+            UseDefaultRenderer = true;
+        }
+    }
     return RUN_ALL_TESTS();
 }

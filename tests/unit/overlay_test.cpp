@@ -28,6 +28,7 @@ class Overlay : public ::testing::Test
     void TearDown() override
     {
         RealTextSize();
+        App_ReleaseTextures(&app);
         SDL_DestroyRenderer(app.renderer);
         SDL_FreeSurface(surface);
         TTF_CloseFont(app.font);
