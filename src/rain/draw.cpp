@@ -117,20 +117,59 @@ static void DrawCells(const Rain *rain, SDL_Renderer *renderer)
     }
 }
 
-// Paints the field over black into the layer.
+// The part of a column that can show a pixel: its cells below the black top
+// one, within the window.
+static SDL_Rect LitStrip(const Rain *rain, const RainColumn *col)
+{
+    const int top = SDL_max(col->y + rain->cell_h, 0);
+    const int bottom = SDL_min(col->y + col->length * rain->cell_h, rain->height);
+    if (bottom <= top) {
+        return SDL_Rect{0, 0, 0, 0};
+    }
+    return SDL_Rect{rain->cell_w * col->column, top, rain->cell_w, bottom - top};
+}
+
+// Paints the field over black into the layer, and notes where it is lit.
 static void DrawLayer(Rain *rain, SDL_Renderer *renderer)
 {
+    RainCanvas *canvas = &rain->canvas;
     SDL_Texture *target = SDL_GetRenderTarget(renderer);
     Uint8 r, g, b, a;
     SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
-    SDL_SetRenderTarget(renderer, rain->canvas.layer);
+    SDL_SetRenderTarget(renderer, canvas->layer);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     DrawCells(rain, renderer);
     SDL_SetRenderTarget(renderer, target);
     SDL_SetRenderDrawColor(renderer, r, g, b, a);
-    rain->canvas.layer_ticks = rain->ticks;
-    rain->canvas.layer_ready = 1;
+    for (int i = 0; i < rain->column_count; i++) {
+        canvas->strips[i] = LitStrip(rain, &rain->columns[i]);
+    }
+    canvas->layer_ticks = rain->ticks;
+    canvas->layer_ready = 1;
+}
+
+// A texture the size of the field to draw it into, and room to note where it
+// is lit; none when the renderer cannot draw into textures.
+static void MakeLayer(Rain *rain, SDL_Renderer *renderer)
+{
+    RainCanvas *canvas = &rain->canvas;
+    if (!SDL_RenderTargetSupported(renderer) || rain->width <= 0 || rain->height <= 0) {
+        return;
+    }
+    canvas->strips = (SDL_Rect *)SDL_calloc((size_t)rain->column_count + 1, sizeof(SDL_Rect));
+    canvas->layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                      rain->width, rain->height);
+    if (!canvas->strips || !canvas->layer) {
+        SDL_free(canvas->strips);
+        SDL_DestroyTexture(canvas->layer);
+        canvas->strips = NULL;
+        canvas->layer = NULL;
+        return;
+    }
+    // Opaque, so copied as it is rather than blended.
+    SDL_SetTextureBlendMode(canvas->layer, SDL_BLENDMODE_NONE);
+    canvas->layer_ready = 0;
 }
 
 void Rain_Draw(SDL_Renderer *renderer)
@@ -147,27 +186,21 @@ void Rain_Draw(SDL_Renderer *renderer)
     if (!canvas->glyphs && !MakeGlyphs(canvas, rain->font)) {
         return;
     }
-    const SDL_Rect area = {0, 0, rain->width, rain->height};
-    if (!canvas->layer && SDL_RenderTargetSupported(renderer) && area.w > 0 && area.h > 0) {
-        canvas->layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_TARGET, area.w, area.h);
-        // Opaque, so copied as it is rather than blended.
-        SDL_SetTextureBlendMode(canvas->layer, SDL_BLENDMODE_NONE);
-        canvas->layer_ready = 0;
+    if (!canvas->layer) {
+        MakeLayer(rain, renderer);
     }
     if (!canvas->layer) {
-        // Without a layer every frame draws its cells anew, over black.
-        Uint8 r, g, b, a;
-        SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderFillRect(renderer, &area);
-        SDL_SetRenderDrawColor(renderer, r, g, b, a);
         DrawCells(rain, renderer);
     } else {
         if (!canvas->layer_ready || canvas->layer_ticks != rain->ticks) {
             DrawLayer(rain, renderer);
         }
-        SDL_RenderCopy(renderer, canvas->layer, NULL, &area);
+        // The rest of the layer is as black as the frame already is.
+        for (int i = 0; i < rain->column_count; i++) {
+            if (canvas->strips[i].h > 0) {
+                SDL_RenderCopy(renderer, canvas->layer, &canvas->strips[i], &canvas->strips[i]);
+            }
+        }
     }
     if (canvas->glyphs_missing) {
         // Glyphs that failed to render are tried again in the next frame.
@@ -183,5 +216,6 @@ void Rain_ReleaseTextures(Rain *rain)
     RainCanvas *canvas = &rain->canvas;
     SDL_DestroyTexture(canvas->glyphs);
     SDL_DestroyTexture(canvas->layer);
+    SDL_free(canvas->strips);
     SDL_memset(canvas, 0, sizeof *canvas);
 }

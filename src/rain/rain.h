@@ -31,6 +31,7 @@ typedef struct RainCanvas {
     int row_h;                          // how far apart the colours' rows are
     int glyphs_missing;                 // how many would not render
     SDL_Texture *layer;                 // the field over black, as last drawn
+    SDL_Rect *strips;                   // where each column of it is lit
     unsigned layer_ticks;               // the field's `ticks` when the layer was drawn
     int layer_ready;
 } RainCanvas;
@@ -63,9 +64,9 @@ void RainColumn_Reset(RainColumn *col, int index, int y);
 // Moves every column one tick down, re-launching those that have left.
 void Rain_Tick(Rain *rain);
 
-// Draws the field in ActiveRain over black, replacing what the frame held in
-// the field's area; nothing when there is none. The picture is redrawn only
-// when a tick has run since, so whoever changes the columns otherwise calls
+// Draws the field in ActiveRain onto a frame that is black where the field
+// lies; nothing when there is none. The picture is redrawn only when a tick
+// has run since, so whoever changes the columns otherwise calls
 // Rain_ReleaseTextures.
 void Rain_Draw(SDL_Renderer *renderer);
 
