@@ -56,23 +56,39 @@ static void Frame(Bench *bench, enum Mode mode)
     SDL_RenderPresent(app->renderer);
 }
 
-static int Option(int argc, char **argv, const char *name, int fallback)
+// The value of --name=value, or none.
+static const char *Option(int argc, char **argv, const char *name)
 {
     const size_t length = strlen(name);
     for (int i = 1; i < argc; i++) {
         if (strncmp(argv[i], name, length) == 0 && argv[i][length] == '=') {
-            return atoi(argv[i] + length + 1);
+            return argv[i] + length + 1;
         }
     }
-    return fallback;
+    return NULL;
+}
+
+static int Number(int argc, char **argv, const char *name, int fallback)
+{
+    const char *value = Option(argc, argv, name);
+    return value ? atoi(value) : fallback;
 }
 
 int main(int argc, char **argv)
 {
-    const int frames = Option(argc, argv, "--frames", 200);
-    const int rounds = Option(argc, argv, "--rounds", 10);
-    if (frames <= 0 || rounds <= 0) {
-        fprintf(stderr, "usage: %s [--frames=N] [--rounds=N]\n", argv[0]);
+    const int frames = Number(argc, argv, "--frames", 200);
+    const int rounds = Number(argc, argv, "--rounds", 10);
+    // One kind of frame alone, for a profiler.
+    const char *only = Option(argc, argv, "--only");
+    int only_mode = MODES;
+    for (int mode = 0; only && mode < MODES; mode++) {
+        if (strcmp(only, kModeNames[mode]) == 0) {
+            only_mode = mode;
+        }
+    }
+    if (frames <= 0 || rounds <= 0 || (only && only_mode == MODES)) {
+        fprintf(stderr, "usage: %s [--frames=N] [--rounds=N] [--only=limit|reference|program]\n",
+                argv[0]);
         return 2;
     }
     Bench bench;
@@ -97,6 +113,9 @@ int main(int argc, char **argv)
     double seconds[MODES] = {0};
     for (int round = 0; round < rounds; round++) {
         for (int mode = 0; mode < MODES; mode++) {
+            if (only && mode != only_mode) {
+                continue;
+            }
             const uint64_t start = SDL_GetPerformanceCounter();
             for (int f = 0; f < frames; f++) {
                 Frame(&bench, (enum Mode)mode);
@@ -110,11 +129,15 @@ int main(int argc, char **argv)
     printf("renderer %s, %d rounds of %d frames each\n", info.name, rounds, frames);
     for (int mode = 0; mode < MODES; mode++) {
         fps[mode] = (double)rounds * frames / seconds[mode];
-        printf("%-10s %9.1f frames/s\n", kModeNames[mode], fps[mode]);
+        if (!only || mode == only_mode) {
+            printf("%-10s %9.1f frames/s\n", kModeNames[mode], fps[mode]);
+        }
     }
-    printf("program / reference  %6.2f\n", fps[PROGRAM] / fps[REFERENCE]);
-    printf("program / limit      %6.2f\n", fps[PROGRAM] / fps[LIMIT]);
-    printf("reference / limit    %6.2f\n", fps[REFERENCE] / fps[LIMIT]);
+    if (!only) {
+        printf("program / reference  %6.2f\n", fps[PROGRAM] / fps[REFERENCE]);
+        printf("program / limit      %6.2f\n", fps[PROGRAM] / fps[LIMIT]);
+        printf("reference / limit    %6.2f\n", fps[REFERENCE] / fps[LIMIT]);
+    }
 
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);

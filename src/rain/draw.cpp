@@ -129,6 +129,26 @@ static SDL_Rect LitStrip(const Rain *rain, const RainColumn *col)
     return SDL_Rect{rain->cell_w * col->column, top, rain->cell_w, bottom - top};
 }
 
+// Notes `strip` of the layer, and two triangles that copy it to the same place.
+static void AddStrip(RainCanvas *canvas, const SDL_Rect *strip, float width, float height)
+{
+    canvas->strips[canvas->strip_count] = *strip;
+    static const SDL_Color white = {255, 255, 255, 255};
+    const float x[2] = {(float)strip->x, (float)(strip->x + strip->w)};
+    const float y[2] = {(float)strip->y, (float)(strip->y + strip->h)};
+    SDL_Vertex *v = &canvas->strip_vertices[canvas->strip_count * 4];
+    for (int corner = 0; corner < 4; corner++) {
+        const float cx = x[corner == 1 || corner == 2], cy = y[corner >= 2];
+        v[corner] = SDL_Vertex{{cx, cy}, white, {cx / width, cy / height}};
+    }
+    static const int quad[6] = {0, 1, 2, 0, 2, 3};
+    int *index = &canvas->strip_indices[canvas->strip_count * 6];
+    for (int k = 0; k < 6; k++) {
+        index[k] = canvas->strip_count * 4 + quad[k];
+    }
+    canvas->strip_count++;
+}
+
 // Paints the field over black into the layer, and notes where it is lit.
 static void DrawLayer(Rain *rain, SDL_Renderer *renderer)
 {
@@ -142,34 +162,69 @@ static void DrawLayer(Rain *rain, SDL_Renderer *renderer)
     DrawCells(rain, renderer);
     SDL_SetRenderTarget(renderer, target);
     SDL_SetRenderDrawColor(renderer, r, g, b, a);
+
+    canvas->strip_count = 0;
     for (int i = 0; i < rain->column_count; i++) {
-        canvas->strips[i] = LitStrip(rain, &rain->columns[i]);
+        const SDL_Rect strip = LitStrip(rain, &rain->columns[i]);
+        if (strip.h > 0) {
+            AddStrip(canvas, &strip, (float)rain->width, (float)rain->height);
+        }
     }
     canvas->layer_ticks = rain->ticks;
     canvas->layer_ready = 1;
 }
 
-// A texture the size of the field to draw it into, and room to note where it
-// is lit; none when the renderer cannot draw into textures.
+static void ReleaseLayer(RainCanvas *canvas)
+{
+    SDL_DestroyTexture(canvas->layer);
+    SDL_free(canvas->strips);
+    SDL_free(canvas->strip_vertices);
+    SDL_free(canvas->strip_indices);
+    canvas->layer = NULL;
+    canvas->strips = NULL;
+    canvas->strip_vertices = NULL;
+    canvas->strip_indices = NULL;
+    canvas->strip_count = 0;
+    canvas->layer_ready = 0;
+}
+
+// A texture the size of the field to draw it into, and room for the strips
+// that copy its lit part; none when the renderer cannot draw into textures.
 static void MakeLayer(Rain *rain, SDL_Renderer *renderer)
 {
     RainCanvas *canvas = &rain->canvas;
     if (!SDL_RenderTargetSupported(renderer) || rain->width <= 0 || rain->height <= 0) {
         return;
     }
-    canvas->strips = (SDL_Rect *)SDL_calloc((size_t)rain->column_count + 1, sizeof(SDL_Rect));
+    const size_t columns = (size_t)rain->column_count + 1;
+    canvas->strips = (SDL_Rect *)SDL_calloc(columns, sizeof(SDL_Rect));
+    canvas->strip_vertices = (SDL_Vertex *)SDL_calloc(columns * 4, sizeof(SDL_Vertex));
+    canvas->strip_indices = (int *)SDL_calloc(columns * 6, sizeof(int));
     canvas->layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                       rain->width, rain->height);
-    if (!canvas->strips || !canvas->layer) {
-        SDL_free(canvas->strips);
-        SDL_DestroyTexture(canvas->layer);
-        canvas->strips = NULL;
-        canvas->layer = NULL;
+    if (!canvas->strips || !canvas->strip_vertices || !canvas->strip_indices || !canvas->layer) {
+        ReleaseLayer(canvas);
         return;
     }
     // Opaque, so copied as it is rather than blended.
     SDL_SetTextureBlendMode(canvas->layer, SDL_BLENDMODE_NONE);
     canvas->layer_ready = 0;
+}
+
+// Copies the lit part of the layer; the rest is as black as the frame already
+// is. A GPU takes all the strips in one draw; the software renderer fills
+// triangles by rules of its own, so it copies them one rectangle at a time.
+static void CopyStrips(const RainCanvas *canvas, SDL_Renderer *renderer)
+{
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE)) {
+        SDL_RenderGeometry(renderer, canvas->layer, canvas->strip_vertices, canvas->strip_count * 4,
+                           canvas->strip_indices, canvas->strip_count * 6);
+        return;
+    }
+    for (int i = 0; i < canvas->strip_count; i++) {
+        SDL_RenderCopy(renderer, canvas->layer, &canvas->strips[i], &canvas->strips[i]);
+    }
 }
 
 void Rain_Draw(SDL_Renderer *renderer)
@@ -195,12 +250,7 @@ void Rain_Draw(SDL_Renderer *renderer)
         if (!canvas->layer_ready || canvas->layer_ticks != rain->ticks) {
             DrawLayer(rain, renderer);
         }
-        // The rest of the layer is as black as the frame already is.
-        for (int i = 0; i < rain->column_count; i++) {
-            if (canvas->strips[i].h > 0) {
-                SDL_RenderCopy(renderer, canvas->layer, &canvas->strips[i], &canvas->strips[i]);
-            }
-        }
+        CopyStrips(canvas, renderer);
     }
     if (canvas->glyphs_missing) {
         // Glyphs that failed to render are tried again in the next frame.
@@ -215,7 +265,6 @@ void Rain_ReleaseTextures(Rain *rain)
     }
     RainCanvas *canvas = &rain->canvas;
     SDL_DestroyTexture(canvas->glyphs);
-    SDL_DestroyTexture(canvas->layer);
-    SDL_free(canvas->strips);
+    ReleaseLayer(canvas);
     SDL_memset(canvas, 0, sizeof *canvas);
 }

@@ -31,8 +31,11 @@ typedef struct RainCanvas {
     int row_h;                          // how far apart the colours' rows are
     int glyphs_missing;                 // how many would not render
     SDL_Texture *layer;                 // the field over black, as last drawn
-    SDL_Rect *strips;                   // where each column of it is lit
-    unsigned layer_ticks;               // the field's `ticks` when the layer was drawn
+    SDL_Rect *strips;                   // the lit part of each column in sight
+    SDL_Vertex *strip_vertices;         // two triangles copying each strip
+    int *strip_indices;
+    int strip_count;
+    unsigned layer_ticks;  // the field's `ticks` when the layer was drawn
     int layer_ready;
 } RainCanvas;
 
