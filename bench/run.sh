@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and prints the figures of docs/performance.md: frame
+# rates side by side, the cost of a tick, and the program's memory over a run.
+# usage: bench/run.sh [seconds for the memory run, default 60]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+
+cmake -S . -B build -DBUILD_TESTING=ON >/dev/null
+cmake --build build -j "$(nproc)" --target tevrin tevrin_bench tick_bench >/dev/null
+
+export SDL_AUDIODRIVER=dummy
+screen=(-s '-screen 0 1280x1024x24')
+
+echo "== frames (default renderer)"
+xvfb-run -a "${screen[@]}" build/bench/tevrin_bench
+echo "== frames (software renderer)"
+SDL_RENDER_DRIVER=software xvfb-run -a "${screen[@]}" build/bench/tevrin_bench --rounds=3
+
+echo "== one tick"
+build/bench/tick_bench --benchmark_min_time=0.2
+
+echo "== the program's memory over ${seconds} s"
+# Resident memory every five seconds, then the peak; the first sample is taken
+# once start-up and the first frames are over.
+xvfb-run -a "${screen[@]}" bash -c '
+    build/tevrin & pid=$!
+    for ((t = 5; t <= '"$seconds"'; t += 5)); do
+        sleep 5
+        echo "${t} s: $(awk "/^VmRSS/ {print \$2, \$3}" /proc/$pid/status)"
+    done
+    awk "/^VmHWM/ {print \"peak:\", \$2, \$3}" /proc/$pid/status
+    kill -TERM $pid
+    wait $pid
+'
