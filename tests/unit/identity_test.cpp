@@ -53,7 +53,8 @@ class Identity : public ::testing::Test
 
     void SetUp() override
     {
-        ASSERT_EQ(SDL_Init(UseDefaultRenderer ? SDL_INIT_VIDEO : 0), 0) << SDL_GetError();
+        ASSERT_EQ(SDL_Init(UseDefaultRenderer ? SDL_INIT_VIDEO : SDL_INIT_EVENTS), 0)
+            << SDL_GetError();
         ASSERT_EQ(TTF_Init(), 0) << SDL_GetError();
         srand(7);
         ActiveRain = Rain_Create(W, H);
@@ -289,7 +290,7 @@ TEST_F(Identity, LayerIsRedrawnAfterATickOrALossOnly)
 {
     struct Case {
         const char *what;
-        Uint32 event;  // handled as the loop would; 0 runs a tick instead
+        Uint32 event;  // pushed and handled as the loop would; 0 runs a tick instead
         bool redrawn;
     };
     const Case cases[] = {
@@ -307,10 +308,17 @@ TEST_F(Identity, LayerIsRedrawnAfterATickOrALossOnly)
         const Pixels before = Fast(0.0f);
         MoveAVisibleColumn(ActiveRain);
         if (c.event) {
+            // Through the queue and drained as the loop drains it.
             SDL_Event event;
             SDL_zero(event);
             event.type = c.event;
-            EXPECT_EQ(App_HandleEvent(&app, &event), 0);
+            ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+            int handled = 0;
+            while (SDL_PollEvent(&event)) {
+                EXPECT_EQ(App_HandleEvent(&app, &event), 0);
+                handled += event.type == c.event;
+            }
+            EXPECT_GE(handled, 1);  // a real window adds events of its own
         } else {
             Rain_Tick(ActiveRain);
         }
