@@ -15,8 +15,6 @@
 #include <sstream>
 #include <thread>
 
-extern char **environ;
-
 namespace e2e {
 
 bool WaitUntil(const std::function<bool()> &done, milliseconds limit)
@@ -81,16 +79,19 @@ bool Process::Start(const std::vector<std::string> &argv, const EnvChanges &env,
         }
     }
     std::vector<std::string> env_strings;
+    env_strings.reserve(vars.size());
     for (const auto &[name, value] : vars) {
         env_strings.push_back(name + "=" + value);
     }
     std::vector<char *> envp;
+    envp.reserve(env_strings.size() + 1);
     for (auto &s : env_strings) {
         envp.push_back(s.data());
     }
     envp.push_back(nullptr);
     std::vector<std::string> args = argv;
     std::vector<char *> argp;
+    argp.reserve(args.size() + 1);
     for (auto &s : args) {
         argp.push_back(s.data());
     }

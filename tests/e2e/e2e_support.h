@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-struct _XDisplay;
+// Xlib's Display, declared here so that its macros stay out of every test.
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): the name is Xlib's
 
 namespace e2e {
 

@@ -55,7 +55,7 @@ template <typename Fn> Fn Real(const char *name)
 }  // namespace
 
 // Each wrapper looks its real function up once, on first use.
-#define REAL(name) static const auto real = Real<decltype(&name)>(#name)
+#define REAL(name) static const auto real = Real<decltype(&(name))>(#name)
 
 extern "C" {
 
