@@ -21,7 +21,7 @@ static void BM_RainTick(benchmark::State &state)
     for (int i = 0; i < count; i++) {
         RainColumn_Reset(&columns[(size_t)i], i, -rain.height);
     }
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         Rain_Tick(&rain);
         benchmark::DoNotOptimize(rain.columns[0].y);
     }
