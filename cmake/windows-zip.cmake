@@ -1,0 +1,44 @@
+# Packs EXE, the DLLs it needs, found in DIRS, and the EXTRA files into ZIP. The DLLs found
+# nowhere in DIRS are the system's own. Windows matches DLL names without
+# regard to case, so this does too.
+cmake_minimum_required(VERSION 3.25)
+
+set(available "")
+foreach(dir IN LISTS DIRS)
+    file(GLOB found ${dir}/*.dll)
+    list(APPEND available ${found})
+endforeach()
+list(REMOVE_DUPLICATES available)
+
+set(queue ${EXE})
+set(dlls "")
+while(queue)
+    list(POP_FRONT queue file)
+    execute_process(COMMAND ${OBJDUMP} -p ${file} OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+    foreach(import IN LISTS imports)
+        string(REPLACE "DLL Name: " "" name "${import}")
+        string(TOLOWER "${name}" name)
+        foreach(dll IN LISTS available)
+            get_filename_component(base ${dll} NAME)
+            string(TOLOWER "${base}" base)
+            if(base STREQUAL name AND NOT dll IN_LIST dlls)
+                list(APPEND dlls ${dll})
+                list(APPEND queue ${dll})
+            endif()
+        endforeach()
+    endforeach()
+endwhile()
+
+get_filename_component(dir ${ZIP} DIRECTORY)
+set(stage ${dir}/tevrin-win64)
+file(REMOVE_RECURSE ${stage})
+file(COPY ${EXE} ${dlls} ${EXTRA} DESTINATION ${stage})
+file(REMOVE ${ZIP})
+execute_process(
+    COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip tevrin-win64
+    WORKING_DIRECTORY ${dir}
+    COMMAND_ERROR_IS_FATAL ANY)
+list(TRANSFORM dlls REPLACE ".*/" "")
+list(JOIN dlls " " shipped)
+message(STATUS "tevrin-win64.zip: tevrin.exe ${shipped}")

@@ -1,0 +1,32 @@
+# The Windows build: WinMain and the Win32 resource calls, the resources in the
+# executable's resource section, a 64-bit GUI-subsystem executable, and a zip
+# with the executable and the DLLs it loads.
+enable_language(RC)
+
+target_sources(tevrin_core PRIVATE
+    src/platform/windows/resources.cpp
+    src/platform/windows/title.cpp)
+target_compile_definitions(tevrin_core PUBLIC SDL_MAIN_HANDLED WIN32_LEAN_AND_MEAN NOMINMAX)
+
+set(rc_file ${CMAKE_SOURCE_DIR}/resources/tevrin.rc)
+set_source_files_properties(${rc_file} PROPERTIES
+    COMPILE_OPTIONS "-I${CMAKE_SOURCE_DIR}/resources"
+    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/LiberationMono-Bold.ttf;${CMAKE_SOURCE_DIR}/resources/icon.ico;${CMAKE_SOURCE_DIR}/resources/tevrin.manifest")
+
+add_executable(tevrin WIN32 src/main.cpp src/platform/windows/entry.cpp ${rc_file})
+# No C++ runtime DLLs to ship.
+target_link_options(tevrin PRIVATE -static-libgcc -static-libstdc++)
+
+set(zip ${CMAKE_BINARY_DIR}/tevrin-win64.zip)
+add_custom_command(
+    OUTPUT ${zip}
+    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:tevrin> -DZIP=${zip}
+            -DEXTRA=${CMAKE_SOURCE_DIR}/resources/LiberationMono-LICENSE.txt
+            -DOBJDUMP=${CMAKE_OBJDUMP}
+            "-DDIRS=$<TARGET_FILE_DIR:SDL2::SDL2>;$<TARGET_FILE_DIR:SDL2_ttf::SDL2_ttf>;$<TARGET_FILE_DIR:SDL2_image::SDL2_image>;$<TARGET_FILE_DIR:SDL2_mixer::SDL2_mixer>"
+            -P ${CMAKE_SOURCE_DIR}/cmake/windows-zip.cmake
+    DEPENDS tevrin ${CMAKE_SOURCE_DIR}/cmake/windows-zip.cmake
+            ${CMAKE_SOURCE_DIR}/resources/LiberationMono-LICENSE.txt
+    COMMENT "Packing tevrin-win64.zip"
+    VERBATIM)
+add_custom_target(windows-zip ALL DEPENDS ${zip})

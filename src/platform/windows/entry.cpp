@@ -1,0 +1,10 @@
+#include <windows.h>
+
+#include "platform/platform.h"
+
+// SDL's main wrapper is not used (SDL_MAIN_HANDLED): the C runtime calls this
+// and turns its result into the exit code, -1 becoming 0xFFFFFFFF.
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    return App_Main((ModuleHandle)instance);
+}
