@@ -1,0 +1,10 @@
+# TEVRIN_SANITIZE builds the program, its library and its tests with
+# AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer. Any
+# finding aborts the process so that no test can pass over it.
+option(TEVRIN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(TEVRIN_SANITIZE)
+    set(sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all
+                       -fno-omit-frame-pointer)
+    add_compile_options(${sanitize_flags})
+    add_link_options(${sanitize_flags})
+endif()
