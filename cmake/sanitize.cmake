@@ -7,4 +7,8 @@ if(TEVRIN_SANITIZE)
                        -fno-omit-frame-pointer)
     add_compile_options(${sanitize_flags})
     add_link_options(${sanitize_flags})
+    # The runtime's options and the third-party leak suppressions go into
+    # every target made from here on.
+    add_library(tevrin_sanitize_defaults OBJECT ${CMAKE_SOURCE_DIR}/tests/sanitizers/defaults.cpp)
+    link_libraries(tevrin_sanitize_defaults)
 endif()

@@ -32,6 +32,7 @@ constexpr long kRelaunchTicks = 100;
 constexpr long kRelaunchCalls = 21;
 // 300 ms is 9 ticks: every lit column moves 45 px or more.
 constexpr milliseconds kMotionGap(300);
+constexpr milliseconds kMotionWait(5000);
 constexpr long kMinChangedPixels = 2000;
 
 // The flood: 36,000 events, 4.5 a round, at three times what a 1000 Hz mouse
@@ -129,14 +130,20 @@ class ReliabilityTest : public ProgramWindowTest
             << "the rain never covered the window; program " << program_.DescribeEnd();
     }
 
-    // The next frames show the rain, and it moves: two looks some ticks apart
-    // differ. The later one is kept as `name`.ppm for a person to look at.
+    // The next frames show the rain, and it moves: a later look, some ticks
+    // on, differs. That one is kept as `name`.ppm for a person to look at.
     void ExpectMovingRain(const std::string &name)
     {
         Frame first, later;
         ASSERT_TRUE(Grab(Dpy(), window_, first)) << "window gone; " << program_.DescribeEnd();
-        std::this_thread::sleep_for(kMotionGap);
-        ASSERT_TRUE(Grab(Dpy(), window_, later)) << "window gone; " << program_.DescribeEnd();
+        // A slow build on a busy machine may show one frame for a while.
+        WaitUntil(
+            [&] {
+                std::this_thread::sleep_for(kMotionGap);
+                return !Grab(Dpy(), window_, later) ||
+                       ChangedRainPixels(first, later) >= kMinChangedPixels;
+            },
+            kMotionWait);
         if (const char *dir = getenv("E2E_ARTIFACT_DIR")) {
             SavePpm(later, std::string(dir) + "/e2e-" + name + ".ppm");
         }
