@@ -13,7 +13,6 @@
 //
 // Everything is passed on to the real functions unchanged.
 #include <SDL.h>
-#include <dlfcn.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -23,24 +22,14 @@
 
 #include <atomic>
 
+#include "interpose.h"
+
 namespace {
 
 std::atomic<long> rand_calls{0};
 std::atomic<bool> reset_asked{false};
 FILE *trace = nullptr;
 long frames = 0;
-
-template <typename Fn> Fn Real(const char *name)
-{
-    void *sym = dlsym(RTLD_NEXT, name);
-    if (!sym) {
-        abort();
-    }
-    Fn fn;
-    static_assert(sizeof fn == sizeof sym, "function and object pointers differ in size");
-    memcpy(&fn, &sym, sizeof fn);
-    return fn;
-}
 
 void AskForReset(int)
 {
@@ -79,8 +68,6 @@ __attribute__((format(printf, 1, 2))) void Trace(const char *format, ...)
 }
 
 }  // namespace
-
-#define REAL(name) static const auto real = Real<decltype(&name)>(#name)
 
 extern "C" {
 
