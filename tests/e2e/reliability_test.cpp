@@ -265,23 +265,28 @@ TEST_F(ReliabilityTest, StallRunsEveryMissedTick)
         << "no frame ran a tick within 5 s of SIGCONT";
     ASSERT_TRUE(program_.Running()) << program_.DescribeEnd();
     ExpectMovingRain("after-stall");
-    long catch_up = 0;
+    TickFrame catch_up = {0, stopped};
     for (size_t i = before; i < trace.frames.size(); ++i) {
-        catch_up = std::max(catch_up, trace.frames[i].rand_calls);
+        if (trace.frames[i].rand_calls > catch_up.rand_calls) {
+            catch_up = trace.frames[i];
+        }
     }
     // All the ticks the stall held back run in the first frame after it. Each
     // tick takes one random value per column, and only columns that start
     // again take more, so the count brackets the number of ticks.
     const long missed = static_cast<long>(std::floor(stall_ms / kTickMs));
-    const long at_most = static_cast<long>(std::ceil((stall_ms + 1000.0) / kTickMs));
+    // Its time runs from the frame before the stop (allowed a second) to its
+    // own present, however long the continued process waited for a core.
+    const long at_most =
+        static_cast<long>(std::ceil((catch_up.at_ms - stopped + 1000.0) / kTickMs));
     const long fewest = kColumns * (missed - 1);
     const long most =
         kColumns * at_most + kColumns * kRelaunchCalls * (at_most / kRelaunchTicks + 1);
     printf("stall: stopped %.0f ms (%ld ticks); the frame after it drew %ld random values, "
            "%ld ticks' worth at %d a tick\n",
-           stall_ms, missed, catch_up, catch_up / kColumns, kColumns);
-    EXPECT_GE(catch_up, fewest) << "missed ticks were dropped";
-    EXPECT_LE(catch_up, most) << "more ticks ran than the stall held back";
+           stall_ms, missed, catch_up.rand_calls, catch_up.rand_calls / kColumns, kColumns);
+    EXPECT_GE(catch_up.rand_calls, fewest) << "missed ticks were dropped";
+    EXPECT_LE(catch_up.rand_calls, most) << "more ticks ran than the stall held back";
 
     RequestClose();
     ExpectCleanExit(milliseconds(10000));
