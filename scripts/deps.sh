@@ -16,4 +16,4 @@ install_missing() {
 
 BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
     libsdl2-mixer-dev libgl1-mesa-dri)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev libx11-dev xvfb xauth)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth)

@@ -1,9 +1,10 @@
 // Runs the end-to-end tests. Besides GoogleTest's own flags it takes
 //   --tevrin=PATH        the program under test
 //   --fail-preload=PATH  the library that breaks chosen calls
+//   --probe-preload=PATH the library that watches the frame loop
 //   --artifact-dir=DIR   where the window's screenshot is saved
-// which become TEVRIN_EXE, FAIL_PRELOAD and E2E_ARTIFACT_DIR, so that a
-// developer can also set those directly.
+// which become TEVRIN_EXE, FAIL_PRELOAD, PROBE_PRELOAD and E2E_ARTIFACT_DIR,
+// so that a developer can also set those directly.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     } kFlags[] = {
         {"--tevrin=", "TEVRIN_EXE"},
         {"--fail-preload=", "FAIL_PRELOAD"},
+        {"--probe-preload=", "PROBE_PRELOAD"},
         {"--artifact-dir=", "E2E_ARTIFACT_DIR"},
     };
     for (int i = 1; i < argc; ++i) {

@@ -11,11 +11,12 @@
 #include <SDL_image.h>
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
-#include <dlfcn.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <atomic>
+
+#include "interpose.h"
 
 namespace {
 
@@ -39,23 +40,7 @@ bool ShouldFail(const char *name, std::atomic<long> &calls)
     return true;
 }
 
-template <typename Fn> Fn Real(const char *name)
-{
-    void *sym = dlsym(RTLD_NEXT, name);
-    if (!sym) {
-        // Without the real function there is nothing sensible to return.
-        abort();
-    }
-    Fn fn;
-    static_assert(sizeof fn == sizeof sym, "function and object pointers differ in size");
-    memcpy(&fn, &sym, sizeof fn);
-    return fn;
-}
-
 }  // namespace
-
-// Each wrapper looks its real function up once, on first use.
-#define REAL(name) static const auto real = Real<decltype(&(name))>(#name)
 
 extern "C" {
 

@@ -45,9 +45,11 @@ TEST_F(Title, ConvertedOrLeftAsItWas)
         {"C.UTF-8", std::string(512, 'a'), "TuqWin"},               // 513
         {"C.UTF-8", utf8_510 + "a", utf8_510 + "a"},                // 512 counted in bytes
         {"C.UTF-8", utf8_510 + "ab", "TuqWin"},
-        {"C.UTF-8", "Tev\xFFrin", "TuqWin"},       // not valid in the codeset
-        {"C", "Tev\xE9rin", "TuqWin"},             // ASCII has no 0xE9
-        {"xx_NOWHERE.UTF-8", "Tevrin", "Tevrin"},  // an unknown locale reads as "C"
+        {"C.UTF-8", "Tev\xFFrin", "TuqWin"},        // not valid in the codeset
+        {"C.UTF-8", "\xF7\x9F\x8C\xA7", "TuqWin"},  // past U+10FFFF
+        {"C.UTF-8", "\xED\xA0\x80", "TuqWin"},      // a lone surrogate
+        {"C", "Tev\xE9rin", "TuqWin"},              // ASCII has no 0xE9
+        {"xx_NOWHERE.UTF-8", "Tevrin", "Tevrin"},   // an unknown locale reads as "C"
         {"xx_NOWHERE.UTF-8", e_acute, "TuqWin"},
         {"C", "", ""},
     };

@@ -1,0 +1,114 @@
+// The program's window under the private X server: finding it, reading its
+// pixels, judging the rain in them and asking the program to close.
+#pragma once
+
+// GoogleTest first: Xlib defines macros (None, Bool) that its headers use as names.
+#include "e2e_support.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr int kColumns = 80;
+constexpr int kCellWidth = 10;
+// The frame-rate text stays inside this top-left box.
+constexpr int kTextBoxWidth = 100;
+constexpr int kTextBoxHeight = 21;
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;
+    const Rgb &At(int x, int y) const
+    {
+        return pixels[static_cast<size_t>(y * width + x)];
+    }
+};
+
+// The window's pixels as the X server holds them; false if it could not be read.
+bool Grab(Display *dpy, Window win, Frame &frame);
+// Writes `frame` as a binary PPM.
+void SavePpm(const Frame &frame, const std::string &path);
+// Pixels outside the frame-rate text that differ between two frames.
+long ChangedRainPixels(const Frame &a, const Frame &b);
+
+struct RainStats {
+    long green = 0;       // pure green: r == 0, b == 0, g > 0
+    long white = 0;       // 255, 255, 255
+    long grey = 0;        // r == g == b, between black and white (edges of white glyphs)
+    long off_colour = 0;  // lit but neither of the above: a tint the rain never has
+    int lit_columns = 0;
+};
+
+// Counts the rain's pixels outside the frame-rate text.
+RainStats MeasureRain(const Frame &frame);
+
+// The least rain a window shows.
+struct RainFloor {
+    int lit_columns;
+    long green;
+    long white;
+};
+// Once it has first fallen in, all columns at once.
+extern const RainFloor kArrivedRain;
+// At any time later, as columns fall out and start again above the window.
+extern const RainFloor kSettledRain;
+
+bool Reaches(const RainStats &rain, const RainFloor &floor);
+// Fails the current test, with the figures, unless the rain reaches `floor`
+// and has no tint it never has.
+void ExpectRain(const RainStats &rain, const RainFloor &floor);
+
+struct Property {
+    Atom type = None;
+    int format = 0;
+    std::vector<unsigned char> bytes;  // format 8
+    std::vector<unsigned long> items;  // format 32, as Xlib hands them out
+};
+
+Property GetProperty(Display *dpy, Window win, const char *name);
+
+// A test that runs the program on the private server and watches its window.
+class ProgramWindowTest : public XServerTest
+{
+  protected:
+    void StartProgram(const EnvChanges &env);
+    void StartProgram()
+    {
+        StartProgram(ProgramEnv());
+    }
+
+    // The program's mapped top-level window, found by its process id.
+    Window FindWindow();
+
+    // Waits for the window; fails the test if it does not appear or the
+    // program ends first.
+    void WaitForWindow();
+
+    // Waits, bounded, until the rain covers the window and leaves its last
+    // look in `frame`. SDL replaces its first window with a new one when it
+    // sets up the renderer, so the window is looked up again until one shows
+    // frames; `window_` is that final window.
+    RainStats WaitForRain(Frame &frame);
+
+    // What a window manager sends when the user closes the window.
+    void RequestClose();
+
+    // The program ends within `limit` with status 0 and nothing on stderr.
+    void ExpectCleanExit(milliseconds limit);
+
+    Process program_;
+    Window window_ = 0;
+};
+
+}  // namespace e2e
