@@ -1,11 +1,13 @@
 #include "rain/rain.h"
 
+static const SDL_Color kWhite = {255, 255, 255, 255};
+
 // The bottom cell is white; those above fade from green at the bottom to
 // black at the top.
 static SDL_Color CellColour(int j, int length)
 {
     if (j == length - 1) {
-        return SDL_Color{255, 255, 255, 255};
+        return kWhite;
     }
     return SDL_Color{0, (Uint8)(j * (255 / length)), 0, 255};
 }
@@ -19,7 +21,7 @@ static int MakeGlyphs(RainCanvas *canvas, TTF_Font *font)
 {
     SDL_Color colours[257];
     int rows = 0;
-    colours[rows++] = CellColour(0, 1);
+    colours[rows++] = kWhite;
     SDL_memset(canvas->shade_rows, 0, sizeof canvas->shade_rows);
     for (int length = RAIN_SHORTEST; length <= RAIN_LONGEST; length++) {
         for (int j = 0; j < length - 1; j++) {
@@ -133,13 +135,12 @@ static SDL_Rect LitStrip(const Rain *rain, const RainColumn *col)
 static void AddStrip(RainCanvas *canvas, const SDL_Rect *strip, float width, float height)
 {
     canvas->strips[canvas->strip_count] = *strip;
-    static const SDL_Color white = {255, 255, 255, 255};
     const float x[2] = {(float)strip->x, (float)(strip->x + strip->w)};
     const float y[2] = {(float)strip->y, (float)(strip->y + strip->h)};
     SDL_Vertex *v = &canvas->strip_vertices[canvas->strip_count * 4];
     for (int corner = 0; corner < 4; corner++) {
         const float cx = x[corner == 1 || corner == 2], cy = y[corner >= 2];
-        v[corner] = SDL_Vertex{{cx, cy}, white, {cx / width, cy / height}};
+        v[corner] = SDL_Vertex{{cx, cy}, kWhite, {cx / width, cy / height}};
     }
     static const int quad[6] = {0, 1, 2, 0, 2, 3};
     int *index = &canvas->strip_indices[canvas->strip_count * 6];
@@ -209,6 +210,9 @@ static void MakeLayer(Rain *rain, SDL_Renderer *renderer)
     // Opaque, so copied as it is rather than blended.
     SDL_SetTextureBlendMode(canvas->layer, SDL_BLENDMODE_NONE);
     canvas->layer_ready = 0;
+    SDL_RendererInfo info;
+    canvas->strips_in_one_draw =
+        SDL_GetRendererInfo(renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 // Copies the lit part of the layer; the rest is as black as the frame already
@@ -216,8 +220,7 @@ static void MakeLayer(Rain *rain, SDL_Renderer *renderer)
 // triangles by rules of its own, so it copies them one rectangle at a time.
 static void CopyStrips(const RainCanvas *canvas, SDL_Renderer *renderer)
 {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE)) {
+    if (canvas->strips_in_one_draw) {
         SDL_RenderGeometry(renderer, canvas->layer, canvas->strip_vertices, canvas->strip_count * 4,
                            canvas->strip_indices, canvas->strip_count * 6);
         return;

@@ -35,7 +35,8 @@ typedef struct RainCanvas {
     SDL_Vertex *strip_vertices;         // two triangles copying each strip
     int *strip_indices;
     int strip_count;
-    unsigned layer_ticks;  // the field's `ticks` when the layer was drawn
+    int strips_in_one_draw;  // a GPU's geometry rather than one copy each
+    unsigned layer_ticks;    // the field's `ticks` when the layer was drawn
     int layer_ready;
 } RainCanvas;
 
