@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "fake_texture.h"
 #include "fake_ttf.h"
+#include "log_capture.h"
 #include "rain/rain.h"
 #include "reference.h"
 #include "test_renderer.h"
@@ -248,11 +249,14 @@ TEST_F(Identity, OverlayDrawsTheReferencePixels)
         ShowCount(count, fast, reference);
         EXPECT_TRUE(Same(fast, reference));
     }
-    // A failed measurement scales the text into the default box, every frame.
+    // A failed measurement scales the text into the default box and logs its
+    // line, every frame, on both paths.
+    LogCapture log;
     FakeTextSizeFailure();
     Pixels fast, reference;
     ShowCount(77, fast, reference);
     EXPECT_TRUE(Same(fast, reference));
+    EXPECT_EQ(log.lines.size(), 2u * (77 + 2));  // ShowCount draws count + 2 frames each way
 }
 
 TEST_F(Identity, OverlayTextIsRenderedOnlyWhenTheNumberChanges)

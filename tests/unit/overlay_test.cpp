@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "fake_ttf.h"
+#include "log_capture.h"
 
 // The overlay drawn by the software renderer with the embedded font.
 class Overlay : public ::testing::Test
@@ -60,12 +61,6 @@ class Overlay : public ::testing::Test
     }
 };
 
-static std::vector<std::string> log_lines;
-static void KeepLog(void *, int, SDL_LogPriority, const char *message)
-{
-    log_lines.push_back(message);
-}
-
 TEST_F(Overlay, TextInTheCornerAtItsOwnSize)
 {
     int w, h;
@@ -79,20 +74,20 @@ TEST_F(Overlay, TextInTheCornerAtItsOwnSize)
 
 TEST_F(Overlay, FailedMeasurementLogsAndScalesIntoTheDefaultBox)
 {
-    SDL_LogOutputFunction old_fn;
-    void *old_data;
-    SDL_LogGetOutputFunction(&old_fn, &old_data);
-    SDL_LogSetOutputFunction(KeepLog, nullptr);
-    log_lines.clear();
-    FakeTextSizeFailure();
-    const SDL_Rect first = DrawnBox();
-    DrawnBox();
-    RealTextSize();
-    SDL_LogSetOutputFunction(old_fn, old_data);
+    SDL_Rect first;
+    std::vector<std::string> lines;
+    {
+        LogCapture log;
+        FakeTextSizeFailure();
+        first = DrawnBox();
+        DrawnBox();
+        RealTextSize();
+        lines = log.lines;
+    }
 
-    ASSERT_EQ(log_lines.size(), 2u);                                    // one line a frame
-    EXPECT_EQ(log_lines[0], "get text size failed: measuring failed");  // SDL drops the line break
-    EXPECT_GT(first.x + first.w, 90);                                   // stretched to 100 x 21
+    ASSERT_EQ(lines.size(), 2u);                                    // one line a frame
+    EXPECT_EQ(lines[0], "get text size failed: measuring failed");  // SDL drops the line break
+    EXPECT_GT(first.x + first.w, 90);                               // stretched to 100 x 21
     EXPECT_LE(first.x + first.w, 100);
     EXPECT_LE(first.y + first.h, 21);
 }

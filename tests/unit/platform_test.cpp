@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "log_capture.h"
 #include "platform/linux/module.h"
 
 // The title is read in the encoding of the user's locale, taken from the
@@ -123,21 +124,10 @@ TEST(Resources, StreamIsReadOnlyOverTheBytesThemselves)
     SDL_RWclose(stream);
 }
 
-static int log_lines;
-static void CountLog(void *, int, SDL_LogPriority, const char *)
-{
-    log_lines++;
-}
-
 TEST(Resources, MissingResourceLogsNothing)
 {
-    SDL_LogOutputFunction old_fn;
-    void *old_data;
-    SDL_LogGetOutputFunction(&old_fn, &old_data);
-    SDL_LogSetOutputFunction(CountLog, nullptr);
-    log_lines = 0;
+    LogCapture log;
     EXPECT_EQ(OpenResourceStream(&kModule, 103, RESOURCE_TYPE_FONT), nullptr);
     EXPECT_EQ(OpenResourceStream(&kModule, 102, RESOURCE_TYPE_ICON), nullptr);
-    SDL_LogSetOutputFunction(old_fn, old_data);
-    EXPECT_EQ(log_lines, 0);
+    EXPECT_TRUE(log.lines.empty());
 }
