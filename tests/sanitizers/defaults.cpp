@@ -8,10 +8,16 @@
 // even name it. (Seen by keeping each unloaded library in turn: only holding
 // this one makes the report go.) Held for the life of the process, the
 // driver keeps its blocks referenced, and any other report keeps its names.
-__attribute__((constructor)) static void HoldMesaDriver()
+//
+// Mesa's GLX library, which libGL loads for the X server and unloads with
+// itself, does the same with a 1,608-byte block now and then (about one run
+// in three of the OpenGL ES 2 pixel comparisons, never under plain OpenGL).
+// Held, it stops too.
+__attribute__((constructor)) static void HoldMesaLibraries()
 {
-    // Absent on machines that use another driver: then there is nothing to hold.
+    // Absent on machines that use other drivers: then there is nothing to hold.
     dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+    dlopen("/usr/lib/x86_64-linux-gnu/libGLX_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
 }
 
 extern "C" {
