@@ -63,7 +63,7 @@ class Identity : public ::testing::Test
         ASSERT_TRUE(target.Create(W, H)) << SDL_GetError();
         RecordProperty("renderer", target.Name());
         if (UseDefaultRenderer) {
-            printf("renderer: %s\n", target.Name());
+            printf("renderer: %s %s\n", target.Name(), target.Driver());
         }
         app.renderer = target.renderer;
         app.font = TTF_OpenFontIndexRW(

@@ -30,3 +30,15 @@ const char *TestRenderer::Name() const
     }
     return info.name;
 }
+
+const char *TestRenderer::Driver() const
+{
+    enum { GL_RENDERER_STRING = 0x1F01 };  // GL_RENDERER, without GL's headers
+    using GetString = const unsigned char *(SDLCALL *)(unsigned int);
+    if (!window || !SDL_GL_GetCurrentContext()) {
+        return "";
+    }
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char *name = get_string ? get_string(GL_RENDERER_STRING) : nullptr;
+    return name ? reinterpret_cast<const char *>(name) : "";
+}

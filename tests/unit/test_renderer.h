@@ -15,6 +15,9 @@ struct TestRenderer {
     void Destroy();
     // The renderer's name, for messages.
     const char *Name() const;
+    // The OpenGL implementation under an OpenGL renderer ("llvmpipe ..."),
+    // else "": the first thing to know about a result from another machine.
+    const char *Driver() const;
 };
 
 // True when the tests were asked for the default renderer.
