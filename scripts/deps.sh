@@ -10,8 +10,10 @@ install_missing() {
     local sudo=
     [ "$(id -u)" -eq 0 ] || sudo=sudo
     echo "Installing: ${missing[*]}"
-    $sudo apt-get update -qq &&
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+    # Another script may be installing at the same time: wait for its lock.
+    local wait=(-o DPkg::Lock::Timeout=900)
+    $sudo apt-get "${wait[@]}" update -qq &&
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait[@]}" install -y -qq "${missing[@]}"
 }
 
 BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
