@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Frame rates, side by side in one window: the limit (clear and present), the
 // reference drawing (every cell and the overlay rendered anew) and the
 // program's own frame. Rounds alternate between the three so that a busy

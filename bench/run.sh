@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # Builds the benchmarks and prints the figures of docs/performance.md: frame
 # rates side by side, the cost of a tick, and the program's memory over a run.
 # usage: bench/run.sh [seconds for the memory run, default 60]

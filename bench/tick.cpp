@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The cost of one tick of a full field, per column.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>

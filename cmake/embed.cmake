@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Writes OUT, a C++ source that carries files as the executable's resource
 # table. RESOURCES is a flat list of "name;type;file" triples.
 cmake_minimum_required(VERSION 3.25)

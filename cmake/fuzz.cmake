@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # TEVRIN_FUZZ builds the libFuzzer targets of tests/fuzz, with the library
 # they drive instrumented for coverage, AddressSanitizer and
 # UndefinedBehaviorSanitizer. It needs clang; use a build directory of its own.

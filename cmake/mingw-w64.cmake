@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Cross-compiles for 64-bit Windows with Debian's mingw-w64. The win32 thread
 # model needs no winpthread DLL; SDL brings its own threads.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Where a Linux desktop looks for the program, and the Debian package made
 # from the same rules (`cpack` in the build folder).
 if(WIN32)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # TEVRIN_SANITIZE builds the program, its library and its tests with
 # AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer. Any
 # finding aborts the process so that no test can pass over it.

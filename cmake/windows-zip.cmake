@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Packs EXE, the DLLs it needs, found in DIRS, and the EXTRA files into ZIP. The DLLs found
 # nowhere in DIRS are the system's own. Windows matches DLL names without
 # regard to case, so this does too.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # The Windows build: WinMain and the Win32 resource calls, the resources in the
 # executable's resource section, a 64-bit GUI-subsystem executable, and a zip
 # with the executable and the DLLs it loads.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Installs the Debian packages named in the arguments that are not there yet.
 # Sourced by the other scripts.
 install_missing() {

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Shell helpers for the scripts that run the real program under a private X
 # server: start the server, start the program, ask it to close. Sourced.
 #

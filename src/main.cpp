@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "app/app.h"
 
 int App_Main(ModuleHandle instance)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "app/app.h"
 
 #include <SDL_image.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The application shell: start-up and shutdown, resources, the frame loop and
 // the frame-rate overlay.
 #pragma once

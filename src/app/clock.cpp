@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "app/clock.h"
 
 TickClock TickClock_Make(int tick_rate)

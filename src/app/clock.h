@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The frame loop's arithmetic, kept free of SDL so that it can be driven by
 // hand. All times are milliseconds in single precision.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include <limits.h>
 
 #include "app/app.h"

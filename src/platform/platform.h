@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The few things the program needs from the operating system: its embedded
 // resources, the conversion of the legacy-encoded title, and the entry point.
 // One file per platform implements this; the build picks which.

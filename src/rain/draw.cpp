@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "rain/rain.h"
 
 static const SDL_Color kWhite = {255, 255, 255, 255};

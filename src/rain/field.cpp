@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The field's motion: the C library's rand() and nothing else.
 #include <stdlib.h>
 

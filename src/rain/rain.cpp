@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include <stdint.h>
 #include <stdlib.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The digital rain: a row of falling columns of characters, advanced by ticks
 // and drawn from glyphs rendered once.
 #pragma once

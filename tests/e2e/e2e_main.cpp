@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Runs the end-to-end tests. Besides GoogleTest's own flags it takes
 //   --tevrin=PATH        the program under test
 //   --fail-preload=PATH  the library that breaks chosen calls

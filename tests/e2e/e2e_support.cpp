@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "e2e_support.h"
 
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Helpers for the end-to-end tests: child processes, a private X server and
 // bounded waits.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "e2e_window.h"
 
 #include <X11/Xutil.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The program's window under the private X server: finding it, reading its
 // pixels, judging the rain in them and asking the program to close.
 #pragma once

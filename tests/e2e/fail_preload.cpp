@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Loaded with LD_PRELOAD, this makes one library call of the program fail so
 // that its start-up error paths can be reached for real.
 //

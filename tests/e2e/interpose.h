@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // What the preloaded test libraries share: reaching the real function behind
 // the one they put in its place.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Loaded with LD_PRELOAD, this lets a test watch the frame loop from outside
 // and hand it the events that only a graphics driver sends.
 //

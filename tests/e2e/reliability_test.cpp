@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The program through what a long day on a desktop brings: a flood of input,
 // the process stopped and continued, and the renderer losing its state.
 #include <gtest/gtest.h>

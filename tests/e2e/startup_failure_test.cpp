@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Each way the program's start-up can fail: one log line (or none) on
 // standard error and status 255.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The program's window as a person sees it under a real X server: where it
 // is, what it is called, what it shows, and how it goes away.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Feeds arbitrary bytes to the title conversion under the locale the process
 // runs in. Whatever comes in, the title stays a NUL-terminated UTF-8 string
 // inside its 512 bytes (the sanitizers watch every write), and where the

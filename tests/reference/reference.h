@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The drawing the program's caches must match pixel for pixel: every cell and
 // the overlay's text rendered, uploaded and released anew in every frame.
 #pragma once

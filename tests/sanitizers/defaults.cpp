@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Linked into everything a sanitizer build makes, so that the program and the
 // tests run the same way under ctest, a script or by hand.
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Stands in front of SDL_CreateTexture for the program's own calls, so that
 // tests can take away render targets.
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // Makes SDL_CreateTexture refuse render targets, as a renderer without them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Stands in front of the font library's TTF_SizeText, so that tests can give
 // the program a font that measures nothing, or fails to measure.
 #include <SDL_ttf.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // Makes TTF_SizeText report a given size, or fail, until RealTextSize().

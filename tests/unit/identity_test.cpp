@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The program's frame, with its cached glyphs, rain layer and overlay text,
 // against the reference that renders everything anew: not one channel of one
 // pixel may differ.

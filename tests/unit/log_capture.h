@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // Keeps the lines SDL_Log writes while it lives, instead of printing them.
 #include <SDL.h>

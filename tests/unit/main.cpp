@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Counts SDL's allocations, so that a test can tell whether a drawing call did
 // any work even where every pixel it drew was clipped away.
 #include <SDL.h>

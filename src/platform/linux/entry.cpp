@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/linux/module.h"
 
 int main(void)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // How a module carries its resources on a platform without resource sections:
 // a table of (name, type, bytes) compiled into it.
 #pragma once

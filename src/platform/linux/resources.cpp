@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/linux/module.h"
 
 int Platform_FindResource(ModuleHandle module, int name, int type, const void **bytes, size_t *size)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The resources live in the module's resource section, compiled from
 // resources/tevrin.rc. A module handle here is the HMODULE itself.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The legacy encoding of a Windows system is its ANSI code page; the text goes
 // through UTF-16 on its way to UTF-8.
 #include <windows.h>
