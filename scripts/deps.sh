@@ -26,3 +26,15 @@ install_missing() {
 BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
     libsdl2-mixer-dev libgl1-mesa-dri dpkg-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth)
+
+# Reproducible builds stamp what they make (the package's files, the zip's
+# entries, the Windows executable's header) with the time of the last commit.
+export_source_date_epoch() {
+    if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+        SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || {
+            echo "Not a git checkout: the build carries today's date" >&2
+            return 0
+        }
+    fi
+    export SOURCE_DATE_EPOCH
+}
