@@ -6,20 +6,57 @@ if(WIN32)
 endif()
 include(GNUInstallDirs)
 
+# The project's address and web site: the package's Maintainer, its
+# changelog and copyright, the AppStream metadata.
+set(TEVRIN_MAINTAINER "Tevrin developers <developers@tevrin.org>")
+set(TEVRIN_HOMEPAGE "https://tevrin.org/")
+set(TEVRIN_APPSTREAM_ID org.tevrin.tevrin)
+# The changelog's date, in the form Debian wants, from the release date.
+execute_process(COMMAND date -u -R -d ${TEVRIN_RELEASE_DATE}
+    OUTPUT_VARIABLE TEVRIN_RELEASE_DATE_DEBIAN OUTPUT_STRIP_TRAILING_WHITESPACE
+    COMMAND_ERROR_IS_FATAL ANY)
+
+set(packaging ${CMAKE_BINARY_DIR}/packaging)
+configure_file(${CMAKE_SOURCE_DIR}/resources/${TEVRIN_APPSTREAM_ID}.metainfo.xml.in
+               ${packaging}/${TEVRIN_APPSTREAM_ID}.metainfo.xml @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/copyright.in ${packaging}/copyright @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/resources/tevrin.6.in ${packaging}/tevrin.6 @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${packaging}/changelog @ONLY)
+# Debian's compression: the most, and no name or time in the header.
+add_custom_command(
+    OUTPUT ${packaging}/tevrin.6.gz ${packaging}/changelog.gz
+    COMMAND gzip -9nkf tevrin.6 changelog
+    DEPENDS ${packaging}/tevrin.6 ${packaging}/changelog
+    WORKING_DIRECTORY ${packaging}
+    VERBATIM)
+add_custom_target(packaging-texts ALL DEPENDS ${packaging}/tevrin.6.gz ${packaging}/changelog.gz)
+
 install(TARGETS tevrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (the package's) also drops the compiler's notes, as
+# Debian's own packaging tools do.
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tevrin\"
+            COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+install(FILES ${packaging}/tevrin.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/tevrin.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${packaging}/${TEVRIN_APPSTREAM_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The same image the window carries, named after the program for the menu.
 install(FILES ${CMAKE_SOURCE_DIR}/resources/icon.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps
         RENAME tevrin.png)
-install(FILES ${CMAKE_SOURCE_DIR}/resources/LiberationMono-LICENSE.txt
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${packaging}/copyright ${packaging}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tevrin)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tevrin)
-set(CPACK_PACKAGE_VERSION 1.0.0)
-set(CPACK_PACKAGE_CONTACT "Tevrin developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${TEVRIN_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "digital rain in a desktop window")
 set(CPACK_PACKAGE_DESCRIPTION
     "Columns of printable ASCII characters fall down one 800x600 window at a\n"
@@ -27,7 +64,10 @@ set(CPACK_PACKAGE_DESCRIPTION
     "black, with a frame-rate counter in the corner. Close the window to quit.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# An amusement to watch rather than a game to play, like cmatrix: section
+# misc with the program in /usr/bin, on every user's PATH.
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TEVRIN_HOMEPAGE})
 set(CPACK_STRIP_FILES ON)
 # The libraries the binary links come from dpkg-shlibdeps. SDL opens the GL
 # library at run time, which no tool can see in the binary; without it there

@@ -36,8 +36,13 @@ set(stage ${dir}/tevrin-win64)
 file(REMOVE_RECURSE ${stage})
 file(COPY ${EXE} ${dlls} ${EXTRA} DESTINATION ${stage})
 file(REMOVE ${ZIP})
+# The same zip from the same files: named in a fixed order, and dated
+# SOURCE_DATE_EPOCH when it is set (cmake -E tar reads it).
+set(entries ${EXE} ${dlls} ${EXTRA})
+list(TRANSFORM entries REPLACE ".*/" "tevrin-win64/")
+list(SORT entries)
 execute_process(
-    COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip tevrin-win64
+    COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip ${entries}
     WORKING_DIRECTORY ${dir}
     COMMAND_ERROR_IS_FATAL ANY)
 list(TRANSFORM dlls REPLACE ".*/" "")

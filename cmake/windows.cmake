@@ -22,11 +22,11 @@ set(zip ${CMAKE_BINARY_DIR}/tevrin-win64.zip)
 add_custom_command(
     OUTPUT ${zip}
     COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:tevrin> -DZIP=${zip}
-            -DEXTRA=${CMAKE_SOURCE_DIR}/resources/LiberationMono-LICENSE.txt
+            "-DEXTRA=${CMAKE_SOURCE_DIR}/LICENSE;${CMAKE_SOURCE_DIR}/resources/LiberationMono-LICENSE.txt"
             -DOBJDUMP=${CMAKE_OBJDUMP}
             "-DDIRS=$<TARGET_FILE_DIR:SDL2::SDL2>;$<TARGET_FILE_DIR:SDL2_ttf::SDL2_ttf>;$<TARGET_FILE_DIR:SDL2_image::SDL2_image>;$<TARGET_FILE_DIR:SDL2_mixer::SDL2_mixer>"
             -P ${CMAKE_SOURCE_DIR}/cmake/windows-zip.cmake
-    DEPENDS tevrin ${CMAKE_SOURCE_DIR}/cmake/windows-zip.cmake
+    DEPENDS tevrin ${CMAKE_SOURCE_DIR}/cmake/windows-zip.cmake ${CMAKE_SOURCE_DIR}/LICENSE
             ${CMAKE_SOURCE_DIR}/resources/LiberationMono-LICENSE.txt
     COMMENT "Packing tevrin-win64.zip"
     VERBATIM)
