@@ -37,4 +37,4 @@ add_architecture() {
 
 SDL_DEV_PACKAGES=(libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev)
 BUILD_PACKAGES=(cmake g++ make pkg-config "${SDL_DEV_PACKAGES[@]}" libgl1-mesa-dri)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth weston)

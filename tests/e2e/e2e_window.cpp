@@ -33,9 +33,9 @@ bool InTextBox(int x, int y)
 
 }  // namespace
 
-bool Grab(Display *dpy, Window win, Frame &frame)
+bool Grab(Display *dpy, Window win, Frame &frame, int left, int top)
 {
-    XImage *image = XGetImage(dpy, win, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+    XImage *image = XGetImage(dpy, win, left, top, kWidth, kHeight, AllPlanes, ZPixmap);
     if (!image) {
         return false;
     }
