@@ -2,6 +2,20 @@
 # Installs the Debian packages named in the arguments that are not there yet;
 # a first argument --no-recommends leaves their recommendations out (for
 # tools that recommend half the archive). Sourced by the other scripts.
+
+# Whether package[:arch] is installed. Without an architecture it means the
+# machine's own (or "all"): with multiarch, another's does not count.
+is_installed() {
+    local name=${1%%:*} arch=${1#*:}
+    [ "$arch" != "$1" ] || arch=$(dpkg --print-architecture)
+    dpkg-query -W -f='${Architecture} ${Status}\n' "$name" 2>/dev/null |
+        grep -Eq "^($arch|all) install ok installed$"
+}
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
 install_missing() {
     local missing=() recommends=()
     if [ "${1:-}" = --no-recommends ]; then
@@ -9,23 +23,27 @@ install_missing() {
         shift
     fi
     for pkg in "$@"; do
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
-            missing+=("$pkg")
+        is_installed "$pkg" || missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    local sudo=
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
     echo "Installing: ${missing[*]}"
     # Another script may be installing at the same time: wait for its lock.
     local wait=(-o DPkg::Lock::Timeout=900)
-    $sudo apt-get "${wait[@]}" update -qq &&
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait[@]}" install -y -qq "${recommends[@]}" "${missing[@]}"
+    as_root apt-get "${wait[@]}" update -qq &&
+        DEBIAN_FRONTEND=noninteractive as_root apt-get "${wait[@]}" install -y -qq "${recommends[@]}" "${missing[@]}"
 }
 
+# Lets apt install packages of another architecture beside the machine's own.
+add_architecture() {
+    [ "$1" = "$(dpkg --print-architecture)" ] ||
+        dpkg --print-foreign-architectures | grep -qx "$1" ||
+        as_root dpkg --add-architecture "$1"
+}
+
+SDL_DEV_PACKAGES=(libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev)
 # dpkg-dev: the release build takes its hardening flags from dpkg-buildflags.
-BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
-    libsdl2-mixer-dev libgl1-mesa-dri dpkg-dev)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth)
+BUILD_PACKAGES=(cmake g++ make pkg-config "${SDL_DEV_PACKAGES[@]}" libgl1-mesa-dri dpkg-dev)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth weston)
 
 # Reproducible builds stamp what they make (the package's files, the zip's
 # entries, the Windows executable's header) with the time of the last commit.

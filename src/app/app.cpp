@@ -42,6 +42,22 @@ static void SetIcon(App *app)
     }
 }
 
+// SDL falls back to a driver without a screen when it finds no display; a
+// window there is one nobody sees. Only a user who names it gets it.
+static int HasScreen(void)
+{
+    const char *driver = SDL_GetCurrentVideoDriver();
+    const char *asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!driver || (asked && *asked) ||
+        (SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0)) {
+        return 1;
+    }
+    SDL_SetError("no display to show it on (neither X11 nor Wayland answered, SDL fell back to "
+                 "its %s video driver)",
+                 driver);
+    return 0;
+}
+
 static App *Fail(App *app, const char *message)
 {
     if (message) {
@@ -91,8 +107,10 @@ App *App_Create(ModuleHandle instance)
     if (!ActiveRain) {
         return Fail(app, NULL);
     }
-    app->window = SDL_CreateWindow(app->title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   app->width, app->height, 0);
+    if (HasScreen()) {
+        app->window = SDL_CreateWindow(app->title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       app->width, app->height, 0);
+    }
     if (!app->window) {
         return Fail(app, "Could not create window: %s\n");
     }

@@ -51,6 +51,23 @@ std::string ProgramPath()
     return path ? path : "";
 }
 
+std::vector<std::string> ProgramCommand()
+{
+    std::vector<std::string> argv;
+    if (const char *runner = getenv("TEVRIN_RUNNER"); runner && *runner) {
+        argv.emplace_back(runner);
+    }
+    argv.push_back(ProgramPath());
+    return argv;
+}
+
+milliseconds Scaled(milliseconds limit)
+{
+    const char *scale = getenv("TEVRIN_TIME_SCALE");
+    const long factor = scale ? strtol(scale, nullptr, 10) : 1;
+    return limit * (factor > 1 ? factor : 1);
+}
+
 Process::~Process()
 {
     if (Running()) {

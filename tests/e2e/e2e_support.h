@@ -78,6 +78,12 @@ class Process
 
 // The program under test, from TEVRIN_EXE (set by CTest).
 std::string ProgramPath();
+// The command line that starts it: TEVRIN_RUNNER, when set, names what runs
+// it (an emulator for a program built for another machine).
+std::vector<std::string> ProgramCommand();
+// `limit` stretched by TEVRIN_TIME_SCALE (a whole number, 1 when unset), for
+// a program that runs emulated and so many times slower.
+milliseconds Scaled(milliseconds limit);
 
 // Starts one Xvfb per test suite on a display it picks itself, and opens an
 // Xlib connection to it.

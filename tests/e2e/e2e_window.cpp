@@ -33,9 +33,9 @@ bool InTextBox(int x, int y)
 
 }  // namespace
 
-bool Grab(Display *dpy, Window win, Frame &frame)
+bool Grab(Display *dpy, Window win, Frame &frame, int left, int top)
 {
-    XImage *image = XGetImage(dpy, win, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+    XImage *image = XGetImage(dpy, win, left, top, kWidth, kHeight, AllPlanes, ZPixmap);
     if (!image) {
         return false;
     }
@@ -161,7 +161,7 @@ Property GetProperty(Display *dpy, Window win, const char *name)
 void ProgramWindowTest::StartProgram(const EnvChanges &env)
 {
     std::string error;
-    ASSERT_TRUE(program_.Start({ProgramPath()}, env, error)) << error;
+    ASSERT_TRUE(program_.Start(ProgramCommand(), env, error)) << error;
 }
 
 Window ProgramWindowTest::FindWindow()
@@ -191,10 +191,10 @@ void ProgramWindowTest::WaitForWindow()
 {
     const bool shown =
         WaitUntil([this] { return (window_ = FindWindow()) != 0 || program_.HasExited(); },
-                  milliseconds(15000));
+                  Scaled(milliseconds(15000)));
     ASSERT_TRUE(shown && window_ != 0)
-        << "no window within 15 s; program " << program_.DescribeEnd()
-        << ", stderr: " << program_.Stderr();
+        << "no window within " << Scaled(milliseconds(15000)).count() << " ms; program "
+        << program_.DescribeEnd() << ", stderr: " << program_.Stderr();
 }
 
 RainStats ProgramWindowTest::WaitForRain(Frame &frame)
@@ -209,7 +209,7 @@ RainStats ProgramWindowTest::WaitForRain(Frame &frame)
             rain = MeasureRain(frame);
             return Reaches(rain, kArrivedRain);
         },
-        milliseconds(10000));
+        Scaled(milliseconds(10000)));
     EXPECT_EQ(frame.pixels.size(), static_cast<size_t>(kWidth * kHeight))
         << "could not read the window's pixels; program " << program_.DescribeEnd();
     return rain;

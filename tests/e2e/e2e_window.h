@@ -36,8 +36,9 @@ struct Frame {
     }
 };
 
-// The window's pixels as the X server holds them; false if it could not be read.
-bool Grab(Display *dpy, Window win, Frame &frame);
+// The window's pixels as the X server holds them, kWidth x kHeight from (left, top)
+// in it; false if they could not be read.
+bool Grab(Display *dpy, Window win, Frame &frame, int left = 0, int top = 0);
 // Writes `frame` as a binary PPM.
 void SavePpm(const Frame &frame, const std::string &path);
 // Pixels outside the frame-rate text that differ between two frames.

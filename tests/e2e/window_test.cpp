@@ -12,7 +12,9 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "e2e_reference.h"
 #include "e2e_window.h"
 
 namespace e2e {
@@ -116,7 +118,35 @@ TEST_F(WindowTest, ShowsRainAndQuitsOnWindowClose)
     EXPECT_TRUE(asks_for_close) << "WM_PROTOCOLS lacks WM_DELETE_WINDOW";
 
     RequestClose();
-    ExpectCleanExit(milliseconds(10000));
+    ExpectCleanExit(Scaled(milliseconds(10000)));
+}
+
+TEST_F(WindowTest, ShowsTheReferenceRainAtSomeTick)
+{
+    StartProgram();
+    WaitForWindow();
+    const auto shown = Clock::now();
+    Frame frame;
+    ExpectRain(WaitForRain(frame), kArrivedRain);
+    // Looks a frame or more apart: a slow machine may be between frames in one.
+    std::vector<Frame> shots = {frame};
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(Scaled(milliseconds(100)));
+        if (Grab(Dpy(), window_, frame)) {
+            shots.push_back(frame);
+        }
+    }
+    const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - shown);
+    if (const char *dir = getenv("E2E_ARTIFACT_DIR")) {
+        SavePpm(shots.back(), std::string(dir) + "/e2e-reference-tick.ppm");
+    }
+    setenv("DISPLAY", DisplayName().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    ExpectReferenceAtSomeTick(shots, elapsed);
+
+    kill(program_.Pid(), SIGTERM);
+    ExpectCleanExit(Scaled(milliseconds(10000)));
 }
 
 TEST_F(WindowTest, QuitsOnSigterm)
@@ -124,7 +154,7 @@ TEST_F(WindowTest, QuitsOnSigterm)
     StartProgram();
     WaitForWindow();
     kill(program_.Pid(), SIGTERM);
-    ExpectCleanExit(milliseconds(10000));
+    ExpectCleanExit(Scaled(milliseconds(10000)));
 }
 
 }  // namespace
