@@ -82,8 +82,6 @@ static int MakeGlyphs(RainCanvas *canvas, TTF_Font *font)
         return 0;
     }
     canvas->glyphs = SDL_CreateTextureFromSurface(canvas->renderer, sheet);
-    canvas->sheet_w = sheet->w;
-    canvas->sheet_h = sheet->h;
     SDL_FreeSurface(sheet);
     if (!canvas->glyphs) {
         return 0;
@@ -92,79 +90,34 @@ static int MakeGlyphs(RainCanvas *canvas, TTF_Font *font)
     return 1;
 }
 
-// Where cell `j` of `col` goes and which part of the glyph texture it copies;
-// 0 for a cell that cannot show a pixel: wholly outside the window (it would
-// be clipped away), with no glyph, or black on the black ground.
-static int CellSource(const Rain *rain, const RainColumn *col, int j, SDL_Rect *cell,
-                      SDL_Rect *source)
-{
-    const RainCanvas *canvas = &rain->canvas;
-    *cell =
-        SDL_Rect{rain->cell_w * col->column, col->y + j * rain->cell_h, rain->cell_w, rain->cell_h};
-    if (cell->y + cell->h <= 0 || cell->y >= rain->height) {
-        return 0;
-    }
-    const int glyph = col->glyphs[(col->head + j) % RAIN_RING] - RAIN_FIRST_GLYPH;
-    if (glyph < 0 || glyph >= RAIN_GLYPHS || canvas->glyph_rects[glyph].w == 0) {
-        return 0;
-    }
-    const SDL_Color colour = CellColour(j, col->length);
-    const int row = colour.r ? 0 : canvas->shade_rows[colour.g];
-    if (colour.r == 0 && row == 0) {
-        return 0;
-    }
-    *source = canvas->glyph_rects[glyph];
-    source->y += row * canvas->row_h;
-    return 1;
-}
-
+// Draws every cell that can show a pixel; cells wholly outside the window
+// would be clipped away and are left out.
 static void DrawCells(const Rain *rain, SDL_Renderer *renderer)
 {
+    const RainCanvas *canvas = &rain->canvas;
     for (int i = 0; i < rain->column_count; i++) {
         const RainColumn *col = &rain->columns[i];
         for (int j = 0; j < col->length; j++) {
-            SDL_Rect cell, source;
-            if (CellSource(rain, col, j, &cell, &source)) {
-                SDL_RenderCopy(renderer, rain->canvas.glyphs, &source, &cell);
+            const SDL_Rect rect = {rain->cell_w * col->column, col->y + j * rain->cell_h,
+                                   rain->cell_w, rain->cell_h};
+            if (rect.y + rect.h <= 0 || rect.y >= rain->height) {
+                continue;
             }
+            const int glyph = col->glyphs[(col->head + j) % RAIN_RING] - RAIN_FIRST_GLYPH;
+            if (glyph < 0 || glyph >= RAIN_GLYPHS || canvas->glyph_rects[glyph].w == 0) {
+                continue;
+            }
+            // Black glyphs on the black ground change no pixel.
+            const SDL_Color colour = CellColour(j, col->length);
+            const int row = colour.r ? 0 : canvas->shade_rows[colour.g];
+            if (colour.r == 0 && row == 0) {
+                continue;
+            }
+            SDL_Rect source = canvas->glyph_rects[glyph];
+            source.y += row * canvas->row_h;
+            SDL_RenderCopy(renderer, canvas->glyphs, &source, &rect);
         }
     }
-}
-
-// The corners of two triangles that copy `source` of a `width` x `height`
-// texture to `place`, with the same coordinates SDL_RenderCopy gives them.
-static void Quad(SDL_Vertex *v, const SDL_Rect *place, const SDL_Rect *source, float width,
-                 float height)
-{
-    const float x[2] = {(float)place->x, (float)(place->x + place->w)};
-    const float y[2] = {(float)place->y, (float)(place->y + place->h)};
-    const float u[2] = {(float)source->x / width, (float)(source->x + source->w) / width};
-    const float t[2] = {(float)source->y / height, (float)(source->y + source->h) / height};
-    for (int corner = 0; corner < 4; corner++) {
-        const int right = corner == 1 || corner == 2, bottom = corner >= 2;
-        v[corner] = SDL_Vertex{{x[right], y[bottom]}, kWhite, {u[right], t[bottom]}};
-    }
-}
-
-// DrawCells in one draw. SDL makes a draw of each copy when it does not batch
-// them (when the renderer was chosen by name), and a thousand draws cost more
-// than one.
-static void DrawCellsAtOnce(RainCanvas *canvas, const Rain *rain, SDL_Renderer *renderer)
-{
-    int count = 0;
-    for (int i = 0; i < rain->column_count; i++) {
-        const RainColumn *col = &rain->columns[i];
-        for (int j = 0; j < col->length; j++) {
-            SDL_Rect cell, source;
-            if (CellSource(rain, col, j, &cell, &source)) {
-                Quad(&canvas->cell_vertices[count * 4], &cell, &source, (float)canvas->sheet_w,
-                     (float)canvas->sheet_h);
-                count++;
-            }
-        }
-    }
-    SDL_RenderGeometry(renderer, canvas->glyphs, canvas->cell_vertices, count * 4,
-                       canvas->quad_indices, count * 6);
 }
 
 // The part of a column that can show a pixel: its cells below the black top
@@ -183,7 +136,18 @@ static SDL_Rect LitStrip(const Rain *rain, const RainColumn *col)
 static void AddStrip(RainCanvas *canvas, const SDL_Rect *strip, float width, float height)
 {
     canvas->strips[canvas->strip_count] = *strip;
-    Quad(&canvas->strip_vertices[canvas->strip_count * 4], strip, strip, width, height);
+    const float x[2] = {(float)strip->x, (float)(strip->x + strip->w)};
+    const float y[2] = {(float)strip->y, (float)(strip->y + strip->h)};
+    SDL_Vertex *v = &canvas->strip_vertices[canvas->strip_count * 4];
+    for (int corner = 0; corner < 4; corner++) {
+        const float cx = x[corner == 1 || corner == 2], cy = y[corner >= 2];
+        v[corner] = SDL_Vertex{{cx, cy}, kWhite, {cx / width, cy / height}};
+    }
+    static const int quad[6] = {0, 1, 2, 0, 2, 3};
+    int *index = &canvas->strip_indices[canvas->strip_count * 6];
+    for (int k = 0; k < 6; k++) {
+        index[k] = canvas->strip_count * 4 + quad[k];
+    }
     canvas->strip_count++;
 }
 
@@ -197,11 +161,7 @@ static void DrawLayer(Rain *rain, SDL_Renderer *renderer)
     SDL_SetRenderTarget(renderer, canvas->layer);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    if (canvas->strips_in_one_draw) {
-        DrawCellsAtOnce(canvas, rain, renderer);
-    } else {
-        DrawCells(rain, renderer);
-    }
+    DrawCells(rain, renderer);
     SDL_SetRenderTarget(renderer, target);
     SDL_SetRenderDrawColor(renderer, r, g, b, a);
 
@@ -221,20 +181,17 @@ static void ReleaseLayer(RainCanvas *canvas)
     SDL_DestroyTexture(canvas->layer);
     SDL_free(canvas->strips);
     SDL_free(canvas->strip_vertices);
-    SDL_free(canvas->cell_vertices);
-    SDL_free(canvas->quad_indices);
+    SDL_free(canvas->strip_indices);
     canvas->layer = NULL;
     canvas->strips = NULL;
     canvas->strip_vertices = NULL;
-    canvas->cell_vertices = NULL;
-    canvas->quad_indices = NULL;
+    canvas->strip_indices = NULL;
     canvas->strip_count = 0;
     canvas->layer_ready = 0;
 }
 
-// A texture the size of the field to draw it into, and room for the cells
-// drawn into it and the strips that copy its lit part; none when the renderer
-// cannot draw into textures.
+// A texture the size of the field to draw it into, and room for the strips
+// that copy its lit part; none when the renderer cannot draw into textures.
 static void MakeLayer(Rain *rain, SDL_Renderer *renderer)
 {
     RainCanvas *canvas = &rain->canvas;
@@ -242,21 +199,14 @@ static void MakeLayer(Rain *rain, SDL_Renderer *renderer)
         return;
     }
     const size_t columns = (size_t)rain->column_count + 1;
-    const size_t cells = columns * RAIN_LONGEST;
     canvas->strips = (SDL_Rect *)SDL_calloc(columns, sizeof(SDL_Rect));
     canvas->strip_vertices = (SDL_Vertex *)SDL_calloc(columns * 4, sizeof(SDL_Vertex));
-    canvas->cell_vertices = (SDL_Vertex *)SDL_calloc(cells * 4, sizeof(SDL_Vertex));
-    canvas->quad_indices = (int *)SDL_calloc(cells * 6, sizeof(int));
+    canvas->strip_indices = (int *)SDL_calloc(columns * 6, sizeof(int));
     canvas->layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                       rain->width, rain->height);
-    if (!canvas->strips || !canvas->strip_vertices || !canvas->cell_vertices ||
-        !canvas->quad_indices || !canvas->layer) {
+    if (!canvas->strips || !canvas->strip_vertices || !canvas->strip_indices || !canvas->layer) {
         ReleaseLayer(canvas);
         return;
-    }
-    static const int quad[6] = {0, 1, 2, 0, 2, 3};
-    for (size_t k = 0; k < cells * 6; k++) {
-        canvas->quad_indices[k] = (int)(k / 6 * 4) + quad[k % 6];
     }
     // Opaque, so copied as it is rather than blended.
     SDL_SetTextureBlendMode(canvas->layer, SDL_BLENDMODE_NONE);
@@ -273,7 +223,7 @@ static void CopyStrips(const RainCanvas *canvas, SDL_Renderer *renderer)
 {
     if (canvas->strips_in_one_draw) {
         SDL_RenderGeometry(renderer, canvas->layer, canvas->strip_vertices, canvas->strip_count * 4,
-                           canvas->quad_indices, canvas->strip_count * 6);
+                           canvas->strip_indices, canvas->strip_count * 6);
         return;
     }
     for (int i = 0; i < canvas->strip_count; i++) {

@@ -30,13 +30,11 @@ typedef struct RainCanvas {
     SDL_Rect glyph_rects[RAIN_GLYPHS];  // each in white; empty when it would not render
     Uint8 shade_rows[256];              // the row of each level of green below white's
     int row_h;                          // how far apart the colours' rows are
-    int sheet_w, sheet_h;               // the size of `glyphs`
     int glyphs_missing;                 // how many would not render
     SDL_Texture *layer;                 // the field over black, as last drawn
-    SDL_Vertex *cell_vertices;          // two triangles drawing each cell into it
-    int *quad_indices;                  // for either, made once: they never change
     SDL_Rect *strips;                   // the lit part of each column in sight
     SDL_Vertex *strip_vertices;         // two triangles copying each strip
+    int *strip_indices;
     int strip_count;
     int strips_in_one_draw;  // a GPU's geometry rather than one copy each
     unsigned layer_ticks;    // the field's `ticks` when the layer was drawn
