@@ -198,10 +198,10 @@ int main(int argc, char **argv)
             printf("%-20s %7s %7s %7s  (per round, %s)\n", "", "median", "least", "most",
                    kClockNames[clock]);
             for (const auto &ratio : ratios) {
-                std::vector<double> each;
-                for (int round = 0; round < rounds; round++) {
-                    each.push_back(spent[clock][ratio.under][(size_t)round] /
-                                   spent[clock][ratio.over][(size_t)round]);
+                std::vector<double> each((size_t)rounds);
+                for (size_t round = 0; round < each.size(); round++) {
+                    each[round] =
+                        spent[clock][ratio.under][round] / spent[clock][ratio.over][round];
                 }
                 std::sort(each.begin(), each.end());
                 printf("%-20s %7.2f %7.2f %7.2f\n", ratio.name, each[each.size() / 2], each.front(),
