@@ -2,11 +2,16 @@
 // Frame rates, side by side in one window: the limit (clear and present), the
 // reference drawing (every cell and the overlay rendered anew) and the
 // program's own frame. Rounds alternate between the three so that a busy
-// machine weighs on all of them alike.
+// machine weighs on all of them alike; the ratios of each round, taken side by
+// side, are reported by their median and spread.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "app/app.h"
 #include "app/clock.h"
@@ -16,11 +21,34 @@
 enum Mode { LIMIT, REFERENCE, PROGRAM, MODES };
 static const char *const kModeNames[MODES] = {"limit", "reference", "program"};
 
+enum Clock { WALL, CPU, CLOCKS };
+static const char *const kClockNames[CLOCKS] = {"wall clock", "processor time"};
+
+// Seconds now by each clock.
+static void Now(double seconds[CLOCKS])
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    seconds[WALL] = (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    seconds[CPU] = (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
+
+static double Sum(const std::vector<double> &values)
+{
+    double sum = 0;
+    for (double v : values) {
+        sum += v;
+    }
+    return sum;
+}
+
 typedef struct Bench {
     App *app;
     TickClock clock;
     uint64_t frequency;
     uint64_t last;
+    int still;  // no ticks: every frame shows the same field
 } Bench;
 
 // One pass of the frame loop: drain events, run due ticks, draw and present.
@@ -35,7 +63,7 @@ static void Frame(Bench *bench, enum Mode mode)
     const float elapsed_ms = TickClock_Elapsed(now - bench->last, bench->frequency);
     bench->last = now;
     TickClock_Add(&bench->clock, elapsed_ms);
-    while (TickClock_Take(&bench->clock)) {
+    while (TickClock_Take(&bench->clock) && !bench->still) {
         Rain_Tick(ActiveRain);
     }
     switch (mode) {
@@ -87,16 +115,32 @@ int main(int argc, char **argv)
             only_mode = mode;
         }
     }
-    if (frames <= 0 || rounds <= 0 || (only && only_mode == MODES)) {
-        fprintf(stderr, "usage: %s [--frames=N] [--rounds=N] [--only=limit|reference|program]\n",
+    // The same field in every frame: the drawing alone, without the redraws
+    // that ticks cause, the same from run to run.
+    const char *still = Option(argc, argv, "--still");
+    if (frames <= 0 || rounds <= 0 || (only && only_mode == MODES) ||
+        (still && strcmp(still, "yes") != 0)) {
+        fprintf(stderr,
+                "usage: %s [--frames=N] [--rounds=N] [--only=limit|reference|program] "
+                "[--still=yes]\n",
                 argv[0]);
         return 2;
     }
+    // Start-up as the program goes through it: create, then its first frame
+    // (which makes the glyphs) presented.
     Bench bench;
+    bench.still = still != NULL;
+    bench.frequency = SDL_GetPerformanceFrequency();
+    const uint64_t launched = SDL_GetPerformanceCounter();
     bench.app = App_Create(NULL);
     if (!bench.app) {
         return 1;
     }
+    const uint64_t created = SDL_GetPerformanceCounter();
+    bench.clock = TickClock_Make(bench.app->tick_rate);
+    bench.last = created;
+    Frame(&bench, PROGRAM);
+    const uint64_t presented = SDL_GetPerformanceCounter();
     SDL_RendererInfo info;
     SDL_GetRendererInfo(bench.app->renderer, &info);
 
@@ -104,41 +148,74 @@ int main(int argc, char **argv)
     for (int t = 0; t < 600; t++) {
         Rain_Tick(ActiveRain);
     }
-    bench.clock = TickClock_Make(bench.app->tick_rate);
-    bench.frequency = SDL_GetPerformanceFrequency();
-    bench.last = SDL_GetPerformanceCounter();
     for (int mode = 0; mode < MODES; mode++) {
         Frame(&bench, (enum Mode)mode);  // first uses make their textures
     }
 
-    double seconds[MODES] = {0};
+    // Each round's time by the wall clock, and by the processor time of all
+    // this process's threads (llvmpipe rasterises in threads of its own),
+    // which other jobs on the machine disturb far less.
+    std::vector<double> spent[CLOCKS][MODES];
     for (int round = 0; round < rounds; round++) {
         for (int mode = 0; mode < MODES; mode++) {
             if (only && mode != only_mode) {
                 continue;
             }
-            const uint64_t start = SDL_GetPerformanceCounter();
+            double start[CLOCKS];
+            Now(start);
             for (int f = 0; f < frames; f++) {
                 Frame(&bench, (enum Mode)mode);
             }
-            seconds[mode] +=
-                (double)(SDL_GetPerformanceCounter() - start) / (double)bench.frequency;
+            double end[CLOCKS];
+            Now(end);
+            for (int clock = 0; clock < CLOCKS; clock++) {
+                spent[clock][mode].push_back(end[clock] - start[clock]);
+            }
         }
     }
 
-    double fps[MODES];
     printf("renderer %s, %d rounds of %d frames each\n", info.name, rounds, frames);
+    printf("start-up: created in %.1f ms, first frame presented at %.1f ms\n",
+           1000.0 * (double)(created - launched) / (double)bench.frequency,
+           1000.0 * (double)(presented - launched) / (double)bench.frequency);
     for (int mode = 0; mode < MODES; mode++) {
-        fps[mode] = (double)rounds * frames / seconds[mode];
         if (!only || mode == only_mode) {
-            printf("%-10s %9.1f frames/s\n", kModeNames[mode], fps[mode]);
+            printf("%-10s %9.1f frames/s %9.1f us of processor time a frame\n", kModeNames[mode],
+                   (double)rounds * frames / Sum(spent[WALL][mode]),
+                   1e6 * Sum(spent[CPU][mode]) / ((double)rounds * frames));
         }
     }
     if (!only) {
-        printf("program / reference  %6.2f\n", fps[PROGRAM] / fps[REFERENCE]);
-        printf("program / limit      %6.2f\n", fps[PROGRAM] / fps[LIMIT]);
-        printf("reference / limit    %6.2f\n", fps[REFERENCE] / fps[LIMIT]);
+        // Rates of one round over another's: the limit in the same round is
+        // the fairest yardstick on a busy machine.
+        const struct {
+            const char *name;
+            enum Mode over, under;
+        } ratios[] = {{"program / reference", PROGRAM, REFERENCE},
+                      {"program / limit", PROGRAM, LIMIT},
+                      {"reference / limit", REFERENCE, LIMIT}};
+        for (int clock = 0; clock < CLOCKS; clock++) {
+            printf("%-20s %7s %7s %7s  (per round, %s)\n", "", "median", "least", "most",
+                   kClockNames[clock]);
+            for (const auto &ratio : ratios) {
+                std::vector<double> each((size_t)rounds);
+                for (size_t round = 0; round < each.size(); round++) {
+                    each[round] =
+                        spent[clock][ratio.under][round] / spent[clock][ratio.over][round];
+                }
+                std::sort(each.begin(), each.end());
+                printf("%-20s %7.2f %7.2f %7.2f\n", ratio.name, each[each.size() / 2], each.front(),
+                       each.back());
+            }
+        }
     }
+    const RainCanvas *canvas = &ActiveRain->canvas;
+    long pixels = 0;
+    for (int i = 0; canvas->layer && i < canvas->strip_count; i++) {
+        pixels += (long)canvas->strips[i].w * canvas->strips[i].h;
+    }
+    printf("copied from the rain layer: %d strips, %ld pixels a frame\n", canvas->strip_count,
+           pixels);
 
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);

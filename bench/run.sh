@@ -13,10 +13,17 @@ cmake --build build -j "$(nproc)" --target tevrin tevrin_bench tick_bench >/dev/
 export SDL_AUDIODRIVER=dummy
 screen=(-s '-screen 0 1280x1024x24')
 
-echo "== frames (default renderer)"
-xvfb-run -a "${screen[@]}" build/bench/tevrin_bench
-echo "== frames (software renderer)"
-SDL_RENDER_DRIVER=software xvfb-run -a "${screen[@]}" build/bench/tevrin_bench --rounds=3
+# The renderer SDL picks (OpenGL under Xvfb), then each one the identity tests
+# run, chosen by name. SDL does not batch the draws of a renderer chosen by
+# name, so "opengl" by name is measured too.
+for driver in default opengl opengles2 software; do
+    echo "== frames (${driver} renderer)"
+    if [[ $driver == default ]]; then
+        xvfb-run -a "${screen[@]}" build/bench/tevrin_bench --rounds=20 --frames=100
+    else
+        SDL_RENDER_DRIVER=$driver xvfb-run -a "${screen[@]}" build/bench/tevrin_bench --rounds=20 --frames=100
+    fi
+done
 
 echo "== one tick"
 build/bench/tick_bench --benchmark_min_time=0.2
