@@ -18,16 +18,21 @@ add_executable(tevrin WIN32 src/main.cpp src/platform/windows/entry.cpp ${rc_fil
 # No C++ runtime DLLs to ship.
 target_link_options(tevrin PRIVATE -static-libgcc -static-libstdc++)
 
+# The libraries' licences, which scripts/windows-deps collects beside them:
+# several ask that a binary carry their notice.
+list(GET CMAKE_PREFIX_PATH 0 deps_prefix)
+file(GLOB notices ${deps_prefix}/share/licences/*.txt)
+
 set(zip ${CMAKE_BINARY_DIR}/tevrin-win64.zip)
 add_custom_command(
     OUTPUT ${zip}
     COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:tevrin> -DZIP=${zip}
             "-DEXTRA=${CMAKE_SOURCE_DIR}/LICENSE;${CMAKE_SOURCE_DIR}/resources/LiberationMono-LICENSE.txt"
-            -DOBJDUMP=${CMAKE_OBJDUMP}
+            "-DNOTICES=${notices}" -DOBJDUMP=${CMAKE_OBJDUMP}
             "-DDIRS=$<TARGET_FILE_DIR:SDL2::SDL2>;$<TARGET_FILE_DIR:SDL2_ttf::SDL2_ttf>;$<TARGET_FILE_DIR:SDL2_image::SDL2_image>;$<TARGET_FILE_DIR:SDL2_mixer::SDL2_mixer>"
             -P ${CMAKE_SOURCE_DIR}/cmake/windows-zip.cmake
     DEPENDS tevrin ${CMAKE_SOURCE_DIR}/cmake/windows-zip.cmake ${CMAKE_SOURCE_DIR}/LICENSE
-            ${CMAKE_SOURCE_DIR}/resources/LiberationMono-LICENSE.txt
+            ${CMAKE_SOURCE_DIR}/resources/LiberationMono-LICENSE.txt ${notices}
     COMMENT "Packing tevrin-win64.zip"
     VERBATIM)
 add_custom_target(windows-zip ALL DEPENDS ${zip})
