@@ -1,0 +1,23 @@
+# SPDX-License-Identifier: Zlib
+# The web build: the program as WebAssembly with its loader and its own page
+# in the build directory, and tevrin-web.zip of the three. The frame loop hands
+# the browser its turn through Asyncify, which only main's direct calls need.
+target_sources(tevrin_core PRIVATE src/platform/web/yield.cpp)
+
+add_executable(tevrin src/main.cpp src/platform/linux/entry.cpp)
+set_target_properties(tevrin PROPERTIES SUFFIX .js)
+target_link_options(tevrin PRIVATE -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sALLOW_MEMORY_GROWTH
+    -sENVIRONMENT=web)
+
+set(page ${CMAKE_BINARY_DIR}/index.html)
+configure_file(${CMAKE_SOURCE_DIR}/src/platform/web/index.html ${page} COPYONLY)
+
+set(zip ${CMAKE_BINARY_DIR}/tevrin-web.zip)
+add_custom_command(
+    OUTPUT ${zip}
+    COMMAND ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip index.html tevrin.js tevrin.wasm
+    DEPENDS tevrin ${page}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    COMMENT "Packing tevrin-web.zip"
+    VERBATIM)
+add_custom_target(web-zip ALL DEPENDS ${zip})
