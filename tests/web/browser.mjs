@@ -47,7 +47,6 @@ export async function launch() {
       "--disable-sync",
       "--no-first-run",
       "--disable-quic",
-      "--autoplay-policy=no-user-gesture-required",
     ],
   });
   browser.on("disconnected", () => fs.rmSync(profile, { recursive: true, force: true }));
