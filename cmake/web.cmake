@@ -4,6 +4,13 @@
 # the browser its turn through Asyncify, which only main's direct calls need.
 target_sources(tevrin_core PRIVATE src/platform/web/yield.cpp)
 
+# The companion libraries are static here, and their targets named so.
+foreach(lib SDL2_ttf SDL2_image SDL2_mixer)
+    if(NOT TARGET ${lib}::${lib})
+        add_library(${lib}::${lib} ALIAS ${lib}::${lib}-static)
+    endif()
+endforeach()
+
 add_executable(tevrin src/main.cpp src/platform/linux/entry.cpp)
 set_target_properties(tevrin PROPERTIES SUFFIX .js)
 target_link_options(tevrin PRIVATE -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sALLOW_MEMORY_GROWTH

@@ -80,9 +80,17 @@ configure_build() { # name, options...
     shift
     mkdir -p "$cache/build/$name"
     (cd "$cache/build/$name" &&
+        # emconfigure sets its own pkg-config path, with EM_PKG_CONFIG_PATH in it.
         PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH='' \
+            EM_PKG_CONFIG_PATH="$prefix/lib/pkgconfig" \
             ${wrap:+"$wrap"} "$(srcdir "$name")/configure" --host="$host" --prefix="$prefix" \
             --disable-shared --enable-static "$@" &&
         ${wrap:+"$wrap"} make -j "$jobs" && make install)
     echo "$step" >"$cache/build/$name.stamp"
+}
+
+# SDL2_image's package file asks for libjpeg and libpng even when stb decodes them.
+drop_image_codec_deps() {
+    sed -i 's/^if(SDL2IMAGE_\(JPG\|PNG\) AND NOT SDL2IMAGE_VENDORED/& AND NOT SDL2IMAGE_BACKEND_STB/' \
+        "$prefix/lib/cmake/SDL2_image/SDL2_imageConfig.cmake"
 }
