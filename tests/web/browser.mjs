@@ -49,6 +49,6 @@ export async function launch() {
       "--disable-quic",
     ],
   });
-  browser.on("disconnected", () => fs.rmSync(profile, { recursive: true, force: true }));
+  browser.process().once("exit", () => fs.rmSync(profile, { recursive: true, force: true }));
   return browser;
 }

@@ -113,7 +113,7 @@ test("without an audio device the page logs the program's line and stays black",
     delete window.AudioContext;
     delete window.webkitAudioContext;
   });
-  const line = "INFO: Unable to initialize SDL: No available audio device";
+  const line = "INFO: Unable to initialize SDL: No audio context available";
   await page.waitForFunction(() => true);
   for (let waited = 0; waited < 60000 && !messages.some((m) => m.text === line); waited += 250) {
     await new Promise((r) => setTimeout(r, 250));
