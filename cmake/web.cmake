@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: Zlib
 # The web build: the program as WebAssembly with its loader and its own page
 # in the build directory, and tevrin-web.zip of the three. The frame loop hands
-# the browser its turn through Asyncify, which only main's direct calls need.
+# the browser its turn through Asyncify.
 target_sources(tevrin_core PRIVATE src/platform/web/yield.cpp)
 
 # The companion libraries are static here, and their targets named so.
@@ -13,8 +13,10 @@ endforeach()
 
 add_executable(tevrin src/main.cpp src/platform/linux/entry.cpp)
 set_target_properties(tevrin PROPERTIES SUFFIX .js)
-target_link_options(tevrin PRIVATE -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sALLOW_MEMORY_GROWTH
-    -sENVIRONMENT=web)
+set(library ${CMAKE_SOURCE_DIR}/src/platform/web/library.js)
+target_link_options(tevrin PRIVATE -sASYNCIFY -sALLOW_MEMORY_GROWTH
+    -sENVIRONMENT=web --js-library=${library} -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=tevrin_sdl_helpers)
+set_property(TARGET tevrin APPEND PROPERTY LINK_DEPENDS ${library})
 
 set(page ${CMAKE_BINARY_DIR}/index.html)
 configure_file(${CMAKE_SOURCE_DIR}/src/platform/web/index.html ${page} COPYONLY)
