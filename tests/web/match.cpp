@@ -3,9 +3,11 @@
 // canvas shows, outside the frame-rate corner, with rand() drawing the page's
 // sequence (web_rand.cpp). The program's own drawing finds the candidate, the
 // reference must then equal the picture too.
-//   tevrin_web_match PICTURE.png [LAST_TICK]
-// Prints the tick and exits 0 on a match; prints the closest tick's
-// differences and exits 1 otherwise.
+//   tevrin_web_match PICTURE.png [LAST_TICK [TOLERANCE]]
+// A match differs by at most TOLERANCE (default 0) in any channel of any
+// pixel; a wrong tick differs by whole glyphs. Prints the tick and the
+// differences and exits 0 on a match; prints the closest tick's differences
+// and exits 1 otherwise.
 #include <SDL_image.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -49,7 +51,7 @@ static Difference Compare(const SDL_Surface *picture, const SDL_Surface *frame)
 }
 
 static int Match(const SDL_Surface *picture, SDL_Surface *frame, SDL_Renderer *renderer,
-                 int last_tick)
+                 int last_tick, int tolerance)
 {
     Difference best = {(long)W * H + 1, 0, -1, 0, 0};
     int best_tick = -1;
@@ -58,14 +60,14 @@ static int Match(const SDL_Surface *picture, SDL_Surface *frame, SDL_Renderer *r
         SDL_RenderClear(renderer);
         Rain_Draw(renderer);
         Difference d = Compare(picture, frame);
-        if (d.pixels == 0) {
+        if (d.largest <= tolerance) {
             SDL_RenderClear(renderer);
             Reference_RainDraw(renderer);
-            d = Compare(picture, frame);
-            printf("tick %d: the program's drawing equals the picture outside the corner; "
-                   "the reference drawing differs in %ld pixels\n",
-                   tick, d.pixels);
-            return d.pixels == 0 ? 0 : 1;
+            const Difference r = Compare(picture, frame);
+            printf("tick %d: outside the corner the program's drawing differs in %ld pixels, by "
+                   "up to %d in a channel; the reference drawing in %ld pixels, by up to %d\n",
+                   tick, d.pixels, d.largest, r.pixels, r.largest);
+            return r.largest <= tolerance ? 0 : 1;
         }
         if (d.pixels < best.pixels) {
             best = d;
@@ -83,10 +85,11 @@ static int Match(const SDL_Surface *picture, SDL_Surface *frame, SDL_Renderer *r
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: %s PICTURE.png [LAST_TICK]\n", argv[0]);
+        fprintf(stderr, "usage: %s PICTURE.png [LAST_TICK [TOLERANCE]]\n", argv[0]);
         return 2;
     }
     const int last_tick = argc > 2 ? atoi(argv[2]) : 5000;
+    const int tolerance = argc > 3 ? atoi(argv[3]) : 0;
     if (TTF_Init() != 0) {
         fprintf(stderr, "TTF_Init: %s\n", SDL_GetError());
         return 2;
@@ -103,7 +106,7 @@ int main(int argc, char **argv)
     } else if (!renderer || !ActiveRain) {
         fprintf(stderr, "no software renderer or field: %s\n", SDL_GetError());
     } else {
-        status = Match(picture, frame, renderer, last_tick);
+        status = Match(picture, frame, renderer, last_tick, tolerance);
     }
     Rain_Destroy(ActiveRain);
     ActiveRain = NULL;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Zlib
-// The web build in headless Chromium: its title and canvas, pixels equal to
+// The web build in headless Chromium: its title and canvas, pixels matching
 // the reference drawing (judged by tevrin_web_match from the native build),
 // moving rain, the frame-rate counter, and the console.
 import assert from "node:assert/strict";
@@ -17,6 +17,12 @@ const H = 600;
 // The frame-rate text stays inside this top-left box; "FPS:" alone has about
 // 100 white pixels, the number starts right of it.
 const corner = { w: 100, h: 21, numberX: 50 };
+// WebGL under SwiftShader draws some of the rain's colour levels a step or two
+// off (green 63 as 64, 176 as 177) where the desktop renderers and the
+// software one agree exactly. The drawing buffer read back with readPixels
+// (opaque, alpha false) shows the same, so it is the rendering, not the page's
+// compositing. A wrong tick differs by whole glyphs, far beyond this.
+const tolerance = 2;
 
 let server;
 let browser;
@@ -73,7 +79,7 @@ function whiteInCorner(file, fromX) {
 function matchedTick(file) {
   let out;
   try {
-    out = execFileSync(matcher, [file], { encoding: "utf8" });
+    out = execFileSync(matcher, [file, "5000", String(tolerance)], { encoding: "utf8" });
   } catch (e) {
     assert.fail(`${file}: ${e.stdout || e.message}`);
   }
@@ -81,7 +87,7 @@ function matchedTick(file) {
   return Number(/^tick (\d+)/.exec(out)[1]);
 }
 
-test("the page shows the program's rain, pixel for pixel", async () => {
+test("the page shows the reference drawing of the rain, tick after tick", async () => {
   const messages = [];
   const page = await open(messages);
   await page.waitForFunction(() => document.title !== "", { timeout: 60000 });
