@@ -33,7 +33,7 @@ const browser = await launch();
 try {
   for (let round = 1; round <= 3; round++) {
     const program = await rate(browser, (p) => p.goto(address));
-    const empty = await rate(browser, (p) => p.setContent(emptyLoop));
+    const empty = await rate(browser, (p) => p.goto(`data:text/html,${encodeURIComponent(emptyLoop)}`));
     console.log(`round ${round}: page ${program.toFixed(1)} frames/s, empty loop ` +
       `${empty.toFixed(1)} turns/s, ratio ${(program / empty).toFixed(3)}`);
   }
