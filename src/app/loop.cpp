@@ -57,6 +57,7 @@ void App_Run(App *app)
         }
         App_ComposeFrame(app, elapsed_ms);
         SDL_RenderPresent(app->renderer);
+        Platform_Yield();
     }
 
     Rain_Destroy(ActiveRain);

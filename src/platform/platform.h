@@ -22,6 +22,10 @@ int Platform_FindResource(ModuleHandle module, int name, int type, const void **
 // failure. The caller frees it.
 char *Platform_LegacyToUtf8(const char *text, size_t *size);
 
+// Called once after each frame is presented: gives the platform its turn
+// when it needs one to show the frame; does nothing where it does not.
+void Platform_Yield(void);
+
 // The program's entry, called by the platform's start-up code with the
 // executable's module. Returns the exit code: 0, or -1 when start-up failed.
 int App_Main(ModuleHandle instance);

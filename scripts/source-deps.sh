@@ -1,0 +1,111 @@
+# SPDX-License-Identifier: Zlib
+# What scripts/windows-deps and scripts/web-deps share: the source packages of
+# the library versions the Linux build uses, fetched into a cache outside the
+# checkout, and build steps that rerun only when their options change.
+# Sourced. The caller sets `cache`, `prefix`, `jobs`, `host` (for configure),
+# `cmake_args` (toolchain options for CMake) and optionally `wrap` (a command
+# that configure and make run under).
+
+# The source package and version of each installed Linux library, by binary
+# package, into the array `sources`.
+list_sources() {
+    local binaries=(libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libfreetype6
+        libwebp7 libogg0 libopus0 libopusfile0 libmodplug1)
+    sources=()
+    local b s
+    for b in "${binaries[@]}"; do
+        # With multiarch a package can be installed for several architectures:
+        # ask for this machine's own.
+        s=$(dpkg-query -W -f='${source:Package}=${source:Version}' "$b:$(dpkg --print-architecture)") || {
+            echo "$b is not installed" >&2
+            return 1
+        }
+        sources+=("$s")
+    done
+}
+
+# Empties the cache and downloads `sources` into it unless it already belongs
+# to `key`.
+fetch_sources() { # key
+    local key=$1
+    [ "$(cat "$cache/key" 2>/dev/null)" = "$key" ] && return 0
+    rm -rf "$cache"
+    mkdir -p "$prefix" "$cache/build" "$cache/src" "$cache/apt/sources.list.d" "$cache/apt/lists/partial"
+    # A private apt configuration whose deb-src entries mirror the machine's deb ones.
+    local f
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        if [ -f "$f" ]; then sed -n 's/^deb \(.*\)/deb-src \1/p' "$f"; fi
+    done >"$cache/apt/sources.list.d/mirror.list"
+    for f in /etc/apt/sources.list.d/*.sources; do
+        if [ -f "$f" ]; then
+            sed 's/^Types:.*/Types: deb-src/' "$f" >"$cache/apt/sources.list.d/$(basename "$f")"
+        fi
+    done
+    local apt_opts=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$cache/apt/sources.list.d"
+        -o "Dir::State::Lists=$cache/apt/lists" -o "Dir::Cache=$cache/apt/cache" -o "APT::Sandbox::User=$(id -un)" -q)
+    apt-get "${apt_opts[@]}" update >&2
+    (cd "$cache/src" && apt-get "${apt_opts[@]}" source "${sources[@]}") >&2
+    echo "$key" >"$cache/key"
+}
+
+srcdir() { find "$cache/src" -maxdepth 1 -type d -name "$1-[0-9]*" | head -n 1; }
+# What a library's build stamps (a DLL's header, an archive's members) carries
+# the date of its source package's last changelog entry, not the time it ran.
+source_date() { dpkg-parsechangelog -l "$(srcdir "$1")/debian/changelog" -STimestamp; }
+
+dirty=
+# Runs a step unless it last ran with the same options and nothing before it ran.
+fresh() { # name, options...
+    local stamp=$cache/build/$1.stamp
+    if [ -z "$dirty" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$*" ]; then
+        return 0
+    fi
+    dirty=1
+    rm -rf "$cache/build/$1" "$stamp"
+    return 1
+}
+
+cmake_build() { # name, options...
+    fresh "$@" && return 0
+    local name=$1 step="$*"
+    shift
+    cmake -S "$(srcdir "$name")" -B "$cache/build/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        "${cmake_args[@]}" -DCMAKE_FIND_ROOT_PATH="$prefix" \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" "$@"
+    SOURCE_DATE_EPOCH=$(source_date "$name") cmake --build "$cache/build/$name" -j "$jobs"
+    cmake --install "$cache/build/$name"
+    echo "$step" >"$cache/build/$name.stamp"
+}
+
+configure_build() { # name, options...
+    fresh "$@" && return 0
+    local name=$1 step="$*"
+    shift
+    mkdir -p "$cache/build/$name"
+    (cd "$cache/build/$name" &&
+        # emconfigure sets its own pkg-config path, with EM_PKG_CONFIG_PATH in it.
+        PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH='' \
+            EM_PKG_CONFIG_PATH="$prefix/lib/pkgconfig" \
+            ${wrap:+"$wrap"} "$(srcdir "$name")/configure" --host="$host" --prefix="$prefix" \
+            --disable-shared --enable-static "$@" &&
+        SOURCE_DATE_EPOCH=$(source_date "$name") ${wrap:+"$wrap"} make -j "$jobs" && make install)
+    echo "$step" >"$cache/build/$name.stamp"
+}
+
+# SDL2_image's package file asks for libjpeg and libpng even when stb decodes them.
+drop_image_codec_deps() {
+    sed -i 's/^if(SDL2IMAGE_\(JPG\|PNG\) AND NOT SDL2IMAGE_VENDORED/& AND NOT SDL2IMAGE_BACKEND_STB/' \
+        "$prefix/lib/cmake/SDL2_image/SDL2_imageConfig.cmake"
+}
+
+# Copies each source package's copyright file to $prefix/share/licences: the
+# libraries end up inside what we ship, and several ask that it carry their
+# notices.
+collect_notices() {
+    local s name
+    mkdir -p "$prefix/share/licences"
+    for s in "${sources[@]}"; do
+        name=${s%%=*}
+        cp "$(srcdir "$name")/debian/copyright" "$prefix/share/licences/$name.txt"
+    done
+}

@@ -1,0 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// The desktop shows a frame when it is presented: nothing to hand back.
+#include "platform/platform.h"
+
+void Platform_Yield(void) {}

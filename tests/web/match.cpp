@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: Zlib
+// Finds the tick whose per-cell reference drawing a picture of the web page's
+// canvas shows, outside the frame-rate corner, with rand() drawing the page's
+// sequence (web_rand.cpp). The program's own drawing finds the candidate, the
+// reference must then equal the picture too.
+//   tevrin_web_match PICTURE.png [LAST_TICK [TOLERANCE]]
+// A match differs by at most TOLERANCE (default 0) in any channel of any
+// pixel; a wrong tick differs by whole glyphs. Prints the tick and the
+// differences and exits 0 on a match; prints the closest tick's differences
+// and exits 1 otherwise.
+#include <SDL_image.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "app/app.h"
+#include "rain/rain.h"
+#include "reference.h"
+
+enum { W = 800, H = 600, CORNER_W = 100, CORNER_H = 21 };
+
+struct Difference {
+    long pixels;         // differing in red, green or blue
+    int largest;         // the largest difference of one channel
+    int first;           // index of the first differing pixel, or -1
+    Uint32 seen, drawn;  // its colour in the picture and in the drawing
+};
+
+static Difference Compare(const SDL_Surface *picture, const SDL_Surface *frame)
+{
+    Difference d = {0, 0, -1, 0, 0};
+    for (int y = 0; y < H; y++) {
+        const Uint32 *a = (const Uint32 *)((const Uint8 *)picture->pixels + y * picture->pitch);
+        const Uint32 *b = (const Uint32 *)((const Uint8 *)frame->pixels + y * frame->pitch);
+        for (int x = y < CORNER_H ? CORNER_W : 0; x < W; x++) {
+            if (((a[x] ^ b[x]) & 0xFFFFFF) == 0) {
+                continue;
+            }
+            if (d.pixels++ == 0) {
+                d.first = y * W + x;
+                d.seen = a[x] & 0xFFFFFF;
+                d.drawn = b[x] & 0xFFFFFF;
+            }
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int delta =
+                    abs((int)((a[x] >> shift) & 0xFF) - (int)((b[x] >> shift) & 0xFF));
+                d.largest = delta > d.largest ? delta : d.largest;
+            }
+        }
+    }
+    return d;
+}
+
+static int Match(const SDL_Surface *picture, SDL_Surface *frame, SDL_Renderer *renderer,
+                 int last_tick, int tolerance)
+{
+    Difference best = {(long)W * H + 1, 0, -1, 0, 0};
+    int best_tick = -1;
+    for (int tick = 0; tick <= last_tick; tick++) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        Rain_Draw(renderer);
+        Difference d = Compare(picture, frame);
+        if (d.largest <= tolerance) {
+            SDL_RenderClear(renderer);
+            Reference_RainDraw(renderer);
+            const Difference r = Compare(picture, frame);
+            printf("tick %d: outside the corner the program's drawing differs in %ld pixels, by "
+                   "up to %d in a channel; the reference drawing in %ld pixels, by up to %d\n",
+                   tick, d.pixels, d.largest, r.pixels, r.largest);
+            return r.largest <= tolerance ? 0 : 1;
+        }
+        if (d.pixels < best.pixels) {
+            best = d;
+            best_tick = tick;
+        }
+        Rain_Tick(ActiveRain);
+    }
+    printf("no tick up to %d matches; the closest, %d, differs in %ld pixels, by up to %d in a "
+           "channel, first at (%d, %d): %06x in the picture, %06x drawn\n",
+           last_tick, best_tick, best.pixels, best.largest, best.first % W, best.first / W,
+           best.seen, best.drawn);
+    return 1;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: %s PICTURE.png [LAST_TICK [TOLERANCE]]\n", argv[0]);
+        return 2;
+    }
+    const int last_tick = argc > 2 ? atoi(argv[2]) : 5000;
+    const int tolerance = argc > 3 ? atoi(argv[3]) : 0;
+    if (TTF_Init() != 0) {
+        fprintf(stderr, "TTF_Init: %s\n", SDL_GetError());
+        return 2;
+    }
+    int status = 2;
+    SDL_Surface *loaded = IMG_Load(argv[1]);
+    SDL_Surface *picture =
+        loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : NULL;
+    SDL_Surface *frame = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer *renderer = frame ? SDL_CreateSoftwareRenderer(frame) : NULL;
+    ActiveRain = Rain_Create(W, H);
+    if (!picture || picture->w != W || picture->h != H) {
+        fprintf(stderr, "%s: not an %dx%d picture: %s\n", argv[1], W, H, SDL_GetError());
+    } else if (!renderer || !ActiveRain) {
+        fprintf(stderr, "no software renderer or field: %s\n", SDL_GetError());
+    } else {
+        status = Match(picture, frame, renderer, last_tick, tolerance);
+    }
+    Rain_Destroy(ActiveRain);
+    ActiveRain = NULL;
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(frame);
+    SDL_FreeSurface(picture);
+    SDL_FreeSurface(loaded);
+    TTF_Quit();
+    return status;
+}

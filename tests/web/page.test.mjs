@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: Zlib
+// The web build in headless Chromium: its title and canvas, pixels matching
+// the reference drawing (judged by tevrin_web_match from the native build),
+// moving rain, the frame-rate counter, and the console.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { PNG } from "pngjs";
+import { address, launch, root, serve, site } from "./browser.mjs";
+
+const matcher = process.env.TEVRIN_WEB_MATCH || path.join(root, "build/tests/web/tevrin_web_match");
+const artifacts = path.join(site, "test");
+const W = 800;
+const H = 600;
+// The frame-rate text stays inside this top-left box; "FPS:" alone has about
+// 100 white pixels, the number starts right of it.
+const corner = { w: 100, h: 21, numberX: 50 };
+// WebGL under SwiftShader draws some of the rain's colour levels a step or two
+// off (green 63 as 64, 176 as 177) where the desktop renderers and the
+// software one agree exactly. The drawing buffer read back with readPixels
+// (opaque, alpha false) shows the same, so it is the rendering, not the page's
+// compositing. A wrong tick differs by whole glyphs, far beyond this.
+const tolerance = 2;
+
+let server;
+let browser;
+before(async () => {
+  fs.mkdirSync(artifacts, { recursive: true });
+  server = await serve();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  server?.kill();
+});
+
+// Opens the page; `console` collects what the page writes there.
+async function open(console, setup) {
+  const page = await browser.newPage();
+  page.on("console", (m) => console.push({ type: m.type(), text: m.text() }));
+  page.on("pageerror", (e) => console.push({ type: "pageerror", text: String(e) }));
+  if (setup) await page.evaluateOnNewDocument(setup);
+  await page.goto(address);
+  return page;
+}
+
+async function canvasBox(page) {
+  return page.$eval("canvas", (c) => {
+    const r = c.getBoundingClientRect();
+    return { width: c.width, height: c.height, x: r.x, y: r.y, w: r.width, h: r.height,
+      innerWidth, innerHeight };
+  });
+}
+
+// The canvas as the page shows it, saved as `name`.
+async function shoot(page, name) {
+  const b = await canvasBox(page);
+  const file = path.join(artifacts, name);
+  await page.screenshot({ path: file, clip: { x: b.x, y: b.y, width: b.w, height: b.h } });
+  return file;
+}
+
+function whiteInCorner(file, fromX) {
+  const png = PNG.sync.read(fs.readFileSync(file));
+  let white = 0;
+  for (let y = 0; y < corner.h; y++) {
+    for (let x = fromX; x < corner.w; x++) {
+      const i = (y * png.width + x) * 4;
+      white += png.data[i] === 255 && png.data[i + 1] === 255 && png.data[i + 2] === 255;
+    }
+  }
+  return white;
+}
+
+// The tick whose reference drawing the picture shows, or a failure with the
+// matcher's figures.
+function matchedTick(file) {
+  let out;
+  try {
+    out = execFileSync(matcher, [file, "5000", String(tolerance)], { encoding: "utf8" });
+  } catch (e) {
+    assert.fail(`${file}: ${e.stdout || e.message}`);
+  }
+  console.log(`${path.basename(file)}: ${out.trim()}`);
+  return Number(/^tick (\d+)/.exec(out)[1]);
+}
+
+test("the page shows the reference drawing of the rain, tick after tick", async () => {
+  const messages = [];
+  const page = await open(messages);
+  await page.waitForFunction(() => document.title !== "", { timeout: 60000 });
+  assert.equal(await page.title(), "Tevrin");
+
+  const b = await canvasBox(page);
+  assert.deepEqual([b.width, b.height, b.w, b.h], [W, H, W, H]);
+  assert.deepEqual([b.x, b.y], [(b.innerWidth - W) / 2, (b.innerHeight - H) / 2], "not centred");
+
+  // The columns fall in from above over the first seconds.
+  await new Promise((r) => setTimeout(r, 4000));
+  const first = await shoot(page, "page-1.png");
+  await new Promise((r) => setTimeout(r, 500));
+  const second = await shoot(page, "page-2.png");
+  const ticks = [matchedTick(first), matchedTick(second)];
+  assert.ok(ticks[1] > ticks[0], `the rain did not move: ticks ${ticks}`);
+
+  for (const file of [first, second]) {
+    assert.ok(whiteInCorner(file, 0) >= 60, `${file}: no "FPS:" in the corner`);
+    assert.ok(whiteInCorner(file, corner.numberX) > 0, `${file}: no number after "FPS:"`);
+  }
+  await page.close();
+  assert.deepEqual(messages.filter((m) => m.type === "error" || m.type === "pageerror"), []);
+});
+
+test("without an audio device the page logs the program's line and stays black", async () => {
+  const messages = [];
+  const page = await open(messages, () => {
+    delete window.AudioContext;
+    delete window.webkitAudioContext;
+  });
+  const line = "INFO: Unable to initialize SDL: No audio context available";
+  await page.waitForFunction(() => true);
+  for (let waited = 0; waited < 60000 && !messages.some((m) => m.text === line); waited += 250) {
+    await new Promise((r) => setTimeout(r, 250));
+  }
+  assert.deepEqual(messages.map((m) => m.text), [line]);
+  assert.equal(await page.title(), "");
+  const png = PNG.sync.read(fs.readFileSync(await shoot(page, "page-failed.png")));
+  let lit = 0;
+  for (let i = 0; i < png.data.length; i += 4) {
+    lit += (png.data[i] | png.data[i + 1] | png.data[i + 2]) !== 0;
+  }
+  assert.equal(lit, 0, "lit pixels on a page whose program did not start");
+  await page.close();
+});
