@@ -13,12 +13,15 @@
 // Mesa's GLX library, which libGL loads for the X server and unloads with
 // itself, does the same with a 1,608-byte block now and then (about one run
 // in three of the OpenGL ES 2 pixel comparisons, never under plain OpenGL).
-// Held, it stops too.
+// Held, it stops too. Its EGL library, which SDL's offscreen and Wayland
+// drivers go through, keeps the same 1,608-byte block (seen in the
+// deliberate offscreen run).
 __attribute__((constructor)) static void HoldMesaLibraries()
 {
     // Absent on machines that use other drivers: then there is nothing to hold.
     dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
     dlopen("/usr/lib/x86_64-linux-gnu/libGLX_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
+    dlopen("/usr/lib/x86_64-linux-gnu/libEGL_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
 }
 
 extern "C" {
