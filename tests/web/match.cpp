@@ -2,7 +2,9 @@
 // Finds the tick whose per-cell reference drawing a picture of the web page's
 // canvas shows, outside the frame-rate corner, with rand() drawing the page's
 // sequence (web_rand.cpp). The program's own drawing finds the candidate, the
-// reference must then equal the picture too.
+// reference must then equal the picture too. Both are drawn with the renderer
+// SDL picks for a window (the browser test asks for OpenGL ES 2, which WebGL
+// is): GPU blending rounds as the page's does, the software renderer's not.
 //   tevrin_web_match PICTURE.png [LAST_TICK [TOLERANCE]]
 // A match differs by at most TOLERANCE (default 0) in any channel of any
 // pixel; a wrong tick differs by whole glyphs. Prints the tick and the
@@ -15,6 +17,7 @@
 #include "app/app.h"
 #include "rain/rain.h"
 #include "reference.h"
+#include "test_renderer.h"
 
 enum { W = 800, H = 600, CORNER_W = 100, CORNER_H = 21 };
 
@@ -59,10 +62,13 @@ static int Match(const SDL_Surface *picture, SDL_Surface *frame, SDL_Renderer *r
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         Rain_Draw(renderer);
+        SDL_RenderReadPixels(renderer, NULL, frame->format->format, frame->pixels, frame->pitch);
         Difference d = Compare(picture, frame);
         if (d.largest <= tolerance) {
             SDL_RenderClear(renderer);
             Reference_RainDraw(renderer);
+            SDL_RenderReadPixels(renderer, NULL, frame->format->format, frame->pixels,
+                                 frame->pitch);
             const Difference r = Compare(picture, frame);
             printf("tick %d: outside the corner the program's drawing differs in %ld pixels, by "
                    "up to %d in a channel; the reference drawing in %ld pixels, by up to %d\n",
@@ -90,8 +96,8 @@ int main(int argc, char **argv)
     }
     const int last_tick = argc > 2 ? atoi(argv[2]) : 5000;
     const int tolerance = argc > 3 ? atoi(argv[3]) : 0;
-    if (TTF_Init() != 0) {
-        fprintf(stderr, "TTF_Init: %s\n", SDL_GetError());
+    if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0) {
+        fprintf(stderr, "SDL_Init or TTF_Init: %s\n", SDL_GetError());
         return 2;
     }
     int status = 2;
@@ -99,21 +105,25 @@ int main(int argc, char **argv)
     SDL_Surface *picture =
         loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : NULL;
     SDL_Surface *frame = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer *renderer = frame ? SDL_CreateSoftwareRenderer(frame) : NULL;
+    UseDefaultRenderer = true;
+    TestRenderer target;
+    SDL_Renderer *renderer = frame && target.Create(W, H) ? target.renderer : NULL;
     ActiveRain = Rain_Create(W, H);
     if (!picture || picture->w != W || picture->h != H) {
         fprintf(stderr, "%s: not an %dx%d picture: %s\n", argv[1], W, H, SDL_GetError());
     } else if (!renderer || !ActiveRain) {
-        fprintf(stderr, "no software renderer or field: %s\n", SDL_GetError());
+        fprintf(stderr, "no renderer or field: %s\n", SDL_GetError());
     } else {
+        printf("drawn with %s %s\n", target.Name(), target.Driver());
         status = Match(picture, frame, renderer, last_tick, tolerance);
     }
     Rain_Destroy(ActiveRain);
     ActiveRain = NULL;
-    SDL_DestroyRenderer(renderer);
+    target.Destroy();
     SDL_FreeSurface(frame);
     SDL_FreeSurface(picture);
     SDL_FreeSurface(loaded);
     TTF_Quit();
+    SDL_Quit();
     return status;
 }

@@ -17,12 +17,13 @@ const H = 600;
 // The frame-rate text stays inside this top-left box; "FPS:" alone has about
 // 100 white pixels, the number starts right of it.
 const corner = { w: 100, h: 21, numberX: 50 };
-// WebGL under SwiftShader draws some of the rain's colour levels a step or two
-// off (green 63 as 64, 176 as 177) where the desktop renderers and the
-// software one agree exactly. The drawing buffer read back with readPixels
-// (opaque, alpha false) shows the same, so it is the rendering, not the page's
-// compositing. A wrong tick differs by whole glyphs, far beyond this.
-const tolerance = 2;
+// The matcher draws with OpenGL ES 2 under Mesa (WebGL is OpenGL ES 2), so
+// that blending rounds as the page's does; SDL's software renderer rounds some
+// blended edges a level or more apart. SwiftShader and Mesa still round a few
+// half-way blends apart: up to a few dozen pixels of a frame, by one level
+// (0 to 26 seen). A wrong tick
+// differs by whole glyphs, far beyond this.
+const tolerance = 1;
 
 let server;
 let browser;
@@ -79,12 +80,15 @@ function whiteInCorner(file, fromX) {
 function matchedTick(file) {
   let out;
   try {
-    out = execFileSync(matcher, [file, "5000", String(tolerance)], { encoding: "utf8" });
+    out = execFileSync(matcher, [file, "5000", String(tolerance)], {
+      encoding: "utf8",
+      env: { ...process.env, SDL_RENDER_DRIVER: "opengles2" },
+    });
   } catch (e) {
     assert.fail(`${file}: ${e.stdout || e.message}`);
   }
   console.log(`${path.basename(file)}: ${out.trim()}`);
-  return Number(/^tick (\d+)/.exec(out)[1]);
+  return Number(/^tick (\d+)/m.exec(out)[1]);
 }
 
 test("the page shows the reference drawing of the rain, tick after tick", async () => {
