@@ -21,8 +21,7 @@ const corner = { w: 100, h: 21, numberX: 50 };
 // that blending rounds as the page's does; SDL's software renderer rounds some
 // blended edges a level or more apart. SwiftShader and Mesa still round a few
 // half-way blends apart: up to a few dozen pixels of a frame, by one level
-// (0 to 26 seen). A wrong tick
-// differs by whole glyphs, far beyond this.
+// (0 to 26 seen). A wrong tick differs by whole glyphs, far beyond this.
 const tolerance = 1;
 
 let server;
