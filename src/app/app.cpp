@@ -107,6 +107,9 @@ App *App_Create(ModuleHandle instance)
     if (!ActiveRain) {
         return Fail(app, NULL);
     }
+    // Drawing is flat: without a depth buffer Mesa's software rasteriser takes
+    // its faster path for rectangles.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     if (HasScreen()) {
         app->window = SDL_CreateWindow(app->title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        app->width, app->height, 0);

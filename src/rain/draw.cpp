@@ -49,6 +49,11 @@ static int MakeGlyphs(RainCanvas *canvas, TTF_Font *font)
     slot_w++;
     slot_h++;
     canvas->row_h = slot_h;
+    canvas->colours = rows;
+    for (int row = 0; row < rows; row++) {
+        canvas->colour_rgb[row] =
+            (Uint32)colours[row].r << 16 | (Uint32)colours[row].g << 8 | colours[row].b;
+    }
     SDL_Surface *sheet = SDL_CreateRGBSurfaceWithFormat(0, RAIN_GLYPHS * slot_w, rows * slot_h, 32,
                                                         SDL_PIXELFORMAT_ARGB8888);
     for (int i = 0; i < RAIN_GLYPHS; i++) {
@@ -90,8 +95,26 @@ static int MakeGlyphs(RainCanvas *canvas, TTF_Font *font)
     return 1;
 }
 
-// Draws every cell that can show a pixel; cells wholly outside the window
-// would be clipped away and are left out.
+// The row of the cell's colour among the glyphs', or -1 for black: black
+// glyphs on the black ground change no pixel.
+static int CellRow(const RainCanvas *canvas, int j, int length)
+{
+    const SDL_Color colour = CellColour(j, length);
+    if (colour.r) {
+        return 0;
+    }
+    return canvas->shade_rows[colour.g] ? canvas->shade_rows[colour.g] : -1;
+}
+
+// Whether the cell can show a pixel: cells wholly outside the window would be
+// clipped away, and glyphs that would not render are left out.
+static int Drawn(const Rain *rain, const SDL_Rect *cell, int glyph)
+{
+    return cell->y + cell->h > 0 && cell->y < rain->height && glyph >= 0 && glyph < RAIN_GLYPHS &&
+           rain->canvas.glyph_rects[glyph].w != 0;
+}
+
+// Draws every cell that can show a pixel.
 static void DrawCells(const Rain *rain, SDL_Renderer *renderer)
 {
     const RainCanvas *canvas = &rain->canvas;
@@ -100,17 +123,9 @@ static void DrawCells(const Rain *rain, SDL_Renderer *renderer)
         for (int j = 0; j < col->length; j++) {
             const SDL_Rect rect = {rain->cell_w * col->column, col->y + j * rain->cell_h,
                                    rain->cell_w, rain->cell_h};
-            if (rect.y + rect.h <= 0 || rect.y >= rain->height) {
-                continue;
-            }
+            const int row = CellRow(canvas, j, col->length);
             const int glyph = col->glyphs[(col->head + j) % RAIN_RING] - RAIN_FIRST_GLYPH;
-            if (glyph < 0 || glyph >= RAIN_GLYPHS || canvas->glyph_rects[glyph].w == 0) {
-                continue;
-            }
-            // Black glyphs on the black ground change no pixel.
-            const SDL_Color colour = CellColour(j, col->length);
-            const int row = colour.r ? 0 : canvas->shade_rows[colour.g];
-            if (colour.r == 0 && row == 0) {
+            if (row < 0 || !Drawn(rain, &rect, glyph)) {
                 continue;
             }
             SDL_Rect source = canvas->glyph_rects[glyph];
@@ -151,20 +166,91 @@ static void AddStrip(RainCanvas *canvas, const SDL_Rect *strip, float width, flo
     canvas->strip_count++;
 }
 
-// Paints the field over black into the layer, and notes where it is lit.
-static void DrawLayer(Rain *rain, SDL_Renderer *renderer)
+// The renderer's own drawing of cells, read back: where each glyph's pixels
+// land in a cell with their alpha (copied, not blended), and what each colour
+// at each alpha becomes when blended onto black. A cell's pixels are then
+// looked up rather than drawn: the same pixels, found once.
+static int CaptureCells(Rain *rain, SDL_Renderer *renderer)
 {
     RainCanvas *canvas = &rain->canvas;
-    SDL_Texture *target = SDL_GetRenderTarget(renderer);
-    Uint8 r, g, b, a;
-    SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
-    SDL_SetRenderTarget(renderer, canvas->layer);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    DrawCells(rain, renderer);
-    SDL_SetRenderTarget(renderer, target);
-    SDL_SetRenderDrawColor(renderer, r, g, b, a);
+    const int cells_w = RAIN_GLYPHS * rain->cell_w;
+    const int w = SDL_max(cells_w, 256), h = rain->cell_h + canvas->colours;
+    Uint32 *read = (Uint32 *)SDL_malloc((size_t)w * (size_t)h * sizeof(Uint32));
+    canvas->coverage = (Uint8 *)SDL_malloc((size_t)cells_w * (size_t)rain->cell_h);
+    canvas->shades = (Uint32 *)SDL_malloc((size_t)canvas->colours * 256 * sizeof(Uint32));
+    SDL_Texture *capture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    SDL_Texture *ramp = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STATIC, 256, canvas->colours);
+    int ok = read && canvas->coverage && canvas->shades && capture && ramp;
+    if (ok) {
+        // Every colour a cell can have, at every alpha.
+        for (int row = 0; row < canvas->colours; row++) {
+            for (int alpha = 0; alpha < 256; alpha++) {
+                read[row * 256 + alpha] = (Uint32)alpha << 24 | canvas->colour_rgb[row];
+            }
+        }
+        ok = SDL_UpdateTexture(ramp, NULL, read, 256 * (int)sizeof(Uint32)) == 0;
+    }
+    if (ok) {
+        SDL_Texture *target = SDL_GetRenderTarget(renderer);
+        Uint8 r, g, b, a;
+        SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
+        SDL_SetRenderTarget(renderer, capture);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_SetTextureBlendMode(canvas->glyphs, SDL_BLENDMODE_NONE);
+        for (int i = 0; i < RAIN_GLYPHS; i++) {
+            const SDL_Rect cell = {i * rain->cell_w, 0, rain->cell_w, rain->cell_h};
+            if (canvas->glyph_rects[i].w > 0) {
+                SDL_RenderCopy(renderer, canvas->glyphs, &canvas->glyph_rects[i], &cell);
+            }
+        }
+        SDL_SetTextureBlendMode(canvas->glyphs, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureBlendMode(ramp, SDL_BLENDMODE_BLEND);
+        const SDL_Rect shades = {0, rain->cell_h, 256, canvas->colours};
+        SDL_RenderCopy(renderer, ramp, NULL, &shades);
+        ok = SDL_RenderReadPixels(renderer, NULL, SDL_PIXELFORMAT_ARGB8888, read,
+                                  w * (int)sizeof(Uint32)) == 0;
+        SDL_SetRenderTarget(renderer, target);
+        SDL_SetRenderDrawColor(renderer, r, g, b, a);
+    }
+    for (int y = 0; ok && y < rain->cell_h; y++) {
+        for (int x = 0; x < cells_w; x++) {
+            canvas->coverage[y * cells_w + x] = (Uint8)(read[y * w + x] >> 24);
+        }
+    }
+    for (int row = 0; ok && row < canvas->colours; row++) {
+        SDL_memcpy(canvas->shades + row * 256, read + (rain->cell_h + row) * w,
+                   256 * sizeof(Uint32));
+    }
+    SDL_DestroyTexture(ramp);
+    SDL_DestroyTexture(capture);
+    SDL_free(read);
+    return ok;
+}
 
+// Puts one cell's pixels into the layer, within the field.
+static void ComposeCell(Rain *rain, const SDL_Rect *cell, int glyph, int row)
+{
+    RainCanvas *canvas = &rain->canvas;
+    const int cells_w = RAIN_GLYPHS * rain->cell_w;
+    const int top = SDL_max(cell->y, 0), bottom = SDL_min(cell->y + cell->h, rain->height);
+    const int w = SDL_min(cell->w, rain->width - cell->x);
+    const Uint32 *shade = canvas->shades + row * 256;
+    for (int y = top; y < bottom; y++) {
+        const Uint8 *alpha = canvas->coverage + (y - cell->y) * cells_w + glyph * rain->cell_w;
+        Uint32 *to = canvas->pixels + (size_t)y * rain->width + cell->x;
+        for (int x = 0; x < w; x++) {
+            to[x] = shade[alpha[x]];
+        }
+    }
+}
+
+// Notes where the layer is lit.
+static void NoteStrips(Rain *rain)
+{
+    RainCanvas *canvas = &rain->canvas;
     canvas->strip_count = 0;
     for (int i = 0; i < rain->column_count; i++) {
         const SDL_Rect strip = LitStrip(rain, &rain->columns[i]);
@@ -176,13 +262,55 @@ static void DrawLayer(Rain *rain, SDL_Renderer *renderer)
     canvas->layer_ready = 1;
 }
 
+// Paints the field over black into the layer as a frame would be painted.
+static void DrawLayer(Rain *rain, SDL_Renderer *renderer)
+{
+    SDL_Texture *target = SDL_GetRenderTarget(renderer);
+    Uint8 r, g, b, a;
+    SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
+    SDL_SetRenderTarget(renderer, rain->canvas.layer);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    DrawCells(rain, renderer);
+    SDL_SetRenderTarget(renderer, target);
+    SDL_SetRenderDrawColor(renderer, r, g, b, a);
+    NoteStrips(rain);
+}
+
+// Composes the field over black from the captured cells into the layer.
+static void ComposeLayer(Rain *rain)
+{
+    RainCanvas *canvas = &rain->canvas;
+    SDL_memset4(canvas->pixels, 0xFF000000, (size_t)rain->width * (size_t)rain->height);
+    for (int i = 0; i < rain->column_count; i++) {
+        const RainColumn *col = &rain->columns[i];
+        for (int j = 0; j < col->length; j++) {
+            const SDL_Rect cell = {rain->cell_w * col->column, col->y + j * rain->cell_h,
+                                   rain->cell_w, rain->cell_h};
+            const int row = CellRow(canvas, j, col->length);
+            const int glyph = col->glyphs[(col->head + j) % RAIN_RING] - RAIN_FIRST_GLYPH;
+            if (row >= 0 && Drawn(rain, &cell, glyph) && cell.x >= 0 && cell.x < rain->width) {
+                ComposeCell(rain, &cell, glyph, row);
+            }
+        }
+    }
+    SDL_UpdateTexture(canvas->layer, NULL, canvas->pixels, rain->width * (int)sizeof(Uint32));
+    NoteStrips(rain);
+}
+
 static void ReleaseLayer(RainCanvas *canvas)
 {
     SDL_DestroyTexture(canvas->layer);
+    SDL_free(canvas->coverage);
+    SDL_free(canvas->shades);
+    SDL_free(canvas->pixels);
     SDL_free(canvas->strips);
     SDL_free(canvas->strip_vertices);
     SDL_free(canvas->strip_indices);
     canvas->layer = NULL;
+    canvas->coverage = NULL;
+    canvas->shades = NULL;
+    canvas->pixels = NULL;
     canvas->strips = NULL;
     canvas->strip_vertices = NULL;
     canvas->strip_indices = NULL;
@@ -190,30 +318,44 @@ static void ReleaseLayer(RainCanvas *canvas)
     canvas->layer_ready = 0;
 }
 
-// A texture the size of the field to draw it into, and room for the strips
-// that copy its lit part; none when the renderer cannot draw into textures.
+// A texture the size of the field and room for the strips that copy its lit
+// part; none when the renderer cannot draw into textures. A GPU's layer is a
+// plain texture composed from captured cells: a software rasteriser copies
+// from it faster than from one it has drawn into. The software renderer
+// blends by rules that change with where a copy lands and how it is clipped,
+// so there the layer is drawn as a frame would be.
 static void MakeLayer(Rain *rain, SDL_Renderer *renderer)
 {
     RainCanvas *canvas = &rain->canvas;
-    if (!SDL_RenderTargetSupported(renderer) || rain->width <= 0 || rain->height <= 0) {
+    SDL_RendererInfo info;
+    if (!SDL_RenderTargetSupported(renderer) || SDL_GetRendererInfo(renderer, &info) != 0 ||
+        rain->width <= 0 || rain->height <= 0) {
         return;
     }
+    canvas->strips_in_one_draw = !(info.flags & SDL_RENDERER_SOFTWARE);
     const size_t columns = (size_t)rain->column_count + 1;
     canvas->strips = (SDL_Rect *)SDL_calloc(columns, sizeof(SDL_Rect));
     canvas->strip_vertices = (SDL_Vertex *)SDL_calloc(columns * 4, sizeof(SDL_Vertex));
     canvas->strip_indices = (int *)SDL_calloc(columns * 6, sizeof(int));
-    canvas->layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                      rain->width, rain->height);
-    if (!canvas->strips || !canvas->strip_vertices || !canvas->strip_indices || !canvas->layer) {
+    int made = canvas->strips && canvas->strip_vertices && canvas->strip_indices;
+    if (made && canvas->strips_in_one_draw) {
+        canvas->pixels =
+            (Uint32 *)SDL_malloc((size_t)rain->width * (size_t)rain->height * sizeof(Uint32));
+        canvas->layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STATIC, rain->width, rain->height);
+        made = canvas->pixels && canvas->layer && CaptureCells(rain, renderer);
+    } else if (made) {
+        canvas->layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_TARGET, rain->width, rain->height);
+        made = canvas->layer != NULL;
+    }
+    if (!made) {
         ReleaseLayer(canvas);
         return;
     }
     // Opaque, so copied as it is rather than blended.
     SDL_SetTextureBlendMode(canvas->layer, SDL_BLENDMODE_NONE);
     canvas->layer_ready = 0;
-    SDL_RendererInfo info;
-    canvas->strips_in_one_draw =
-        SDL_GetRendererInfo(renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 // Copies the lit part of the layer; the rest is as black as the frame already
@@ -251,7 +393,11 @@ void Rain_Draw(SDL_Renderer *renderer)
     if (!canvas->layer) {
         DrawCells(rain, renderer);
     } else {
-        if (!canvas->layer_ready || canvas->layer_ticks != rain->ticks) {
+        if (canvas->layer_ready && canvas->layer_ticks == rain->ticks) {
+            // As last drawn.
+        } else if (canvas->shades) {
+            ComposeLayer(rain);
+        } else {
             DrawLayer(rain, renderer);
         }
         CopyStrips(canvas, renderer);

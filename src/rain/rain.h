@@ -30,14 +30,19 @@ typedef struct RainCanvas {
     SDL_Rect glyph_rects[RAIN_GLYPHS];  // each in white; empty when it would not render
     Uint8 shade_rows[256];              // the row of each level of green below white's
     int row_h;                          // how far apart the colours' rows are
+    int colours;                        // rows of colours: white, then each green
+    Uint32 colour_rgb[256];             // each row's colour, 0xRRGGBB
     int glyphs_missing;                 // how many would not render
-    SDL_Texture *layer;                 // the field over black, as last drawn
+    Uint8 *coverage;                    // each glyph's alpha as the renderer puts it in a cell
+    Uint32 *shades;                     // each colour at each alpha as it blends onto black
+    Uint32 *pixels;                     // the field over black, composed from the two
+    SDL_Texture *layer;                 // and put in a texture the size of the field
     SDL_Rect *strips;                   // the lit part of each column in sight
     SDL_Vertex *strip_vertices;         // two triangles copying each strip
     int *strip_indices;
     int strip_count;
     int strips_in_one_draw;  // a GPU's geometry rather than one copy each
-    unsigned layer_ticks;    // the field's `ticks` when the layer was drawn
+    unsigned layer_ticks;    // the field's `ticks` when the layer was composed
     int layer_ready;
 } RainCanvas;
 
