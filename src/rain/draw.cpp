@@ -318,12 +318,35 @@ static void ReleaseLayer(RainCanvas *canvas)
     canvas->layer_ready = 0;
 }
 
+// The field's pixels in a plain texture, composed from captured cells: a
+// software rasteriser copies from it faster than from a texture it has drawn
+// into. Nothing is kept when the capture fails.
+static int MakeComposedLayer(Rain *rain, SDL_Renderer *renderer)
+{
+    RainCanvas *canvas = &rain->canvas;
+    canvas->pixels =
+        (Uint32 *)SDL_malloc((size_t)rain->width * (size_t)rain->height * sizeof(Uint32));
+    canvas->layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                      rain->width, rain->height);
+    if (canvas->pixels && canvas->layer && CaptureCells(rain, renderer)) {
+        return 1;
+    }
+    SDL_DestroyTexture(canvas->layer);
+    SDL_free(canvas->pixels);
+    SDL_free(canvas->coverage);
+    SDL_free(canvas->shades);
+    canvas->layer = NULL;
+    canvas->pixels = NULL;
+    canvas->coverage = NULL;
+    canvas->shades = NULL;
+    return 0;
+}
+
 // A texture the size of the field and room for the strips that copy its lit
-// part; none when the renderer cannot draw into textures. A GPU's layer is a
-// plain texture composed from captured cells: a software rasteriser copies
-// from it faster than from one it has drawn into. The software renderer
-// blends by rules that change with where a copy lands and how it is clipped,
-// so there the layer is drawn as a frame would be.
+// part; none when the renderer cannot draw into textures. A GPU's layer is
+// composed from captured cells. The software renderer blends by rules that
+// change with where a copy lands and how it is clipped, so there, or when the
+// capture fails, the layer is a target drawn as a frame would be.
 static void MakeLayer(Rain *rain, SDL_Renderer *renderer)
 {
     RainCanvas *canvas = &rain->canvas;
@@ -337,19 +360,15 @@ static void MakeLayer(Rain *rain, SDL_Renderer *renderer)
     canvas->strips = (SDL_Rect *)SDL_calloc(columns, sizeof(SDL_Rect));
     canvas->strip_vertices = (SDL_Vertex *)SDL_calloc(columns * 4, sizeof(SDL_Vertex));
     canvas->strip_indices = (int *)SDL_calloc(columns * 6, sizeof(int));
-    int made = canvas->strips && canvas->strip_vertices && canvas->strip_indices;
-    if (made && canvas->strips_in_one_draw) {
-        canvas->pixels =
-            (Uint32 *)SDL_malloc((size_t)rain->width * (size_t)rain->height * sizeof(Uint32));
-        canvas->layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_STATIC, rain->width, rain->height);
-        made = canvas->pixels && canvas->layer && CaptureCells(rain, renderer);
-    } else if (made) {
+    if (!canvas->strips || !canvas->strip_vertices || !canvas->strip_indices) {
+        ReleaseLayer(canvas);
+        return;
+    }
+    if (!canvas->strips_in_one_draw || !MakeComposedLayer(rain, renderer)) {
         canvas->layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
                                           SDL_TEXTUREACCESS_TARGET, rain->width, rain->height);
-        made = canvas->layer != NULL;
     }
-    if (!made) {
+    if (!canvas->layer) {
         ReleaseLayer(canvas);
         return;
     }

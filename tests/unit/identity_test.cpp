@@ -76,6 +76,7 @@ class Identity : public ::testing::Test
     void TearDown() override
     {
         RealTargets();
+        RealReadback();
         RealTextSize();
         App_ReleaseTextures(&app);
         Rain_Destroy(ActiveRain);
@@ -231,6 +232,20 @@ void Identity::ExpectEveryStateIdentical()
 TEST_F(Identity, EveryFieldStateDrawsTheReferencePixels)
 {
     ExpectEveryStateIdentical();
+    // A GPU composes the layer from cells it drew once; the software renderer
+    // draws the layer itself.
+    SDL_RendererInfo info;
+    ASSERT_EQ(SDL_GetRendererInfo(app.renderer, &info), 0) << SDL_GetError();
+    const bool software = info.flags & SDL_RENDERER_SOFTWARE;
+    EXPECT_EQ(ActiveRain->canvas.shades != nullptr, !software);
+}
+
+TEST_F(Identity, EveryFieldStateDrawsTheReferencePixelsWithoutReadingBack)
+{
+    FakeNoReadback();
+    ExpectEveryStateIdentical();
+    EXPECT_NE(ActiveRain->canvas.layer, nullptr);  // drawn as the software renderer's is
+    EXPECT_EQ(ActiveRain->canvas.shades, nullptr);
 }
 
 TEST_F(Identity, EveryFieldStateDrawsTheReferencePixelsWithoutRenderTargets)
