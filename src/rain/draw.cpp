@@ -139,12 +139,13 @@ static void DrawCells(const Rain *rain, SDL_Renderer *renderer)
 // one, within the window.
 static SDL_Rect LitStrip(const Rain *rain, const RainColumn *col)
 {
+    const int x = rain->cell_w * col->column, w = SDL_min(rain->cell_w, rain->width - x);
     const int top = SDL_max(col->y + rain->cell_h, 0);
     const int bottom = SDL_min(col->y + col->length * rain->cell_h, rain->height);
-    if (bottom <= top) {
+    if (bottom <= top || x < 0 || w <= 0) {
         return SDL_Rect{0, 0, 0, 0};
     }
-    return SDL_Rect{rain->cell_w * col->column, top, rain->cell_w, bottom - top};
+    return SDL_Rect{x, top, w, bottom - top};
 }
 
 // Notes `strip` of the layer, and two triangles that copy it to the same place.
@@ -230,18 +231,18 @@ static int CaptureCells(Rain *rain, SDL_Renderer *renderer)
     return ok;
 }
 
-// Puts one cell's pixels into the layer, within the field.
-static void ComposeCell(Rain *rain, const SDL_Rect *cell, int glyph, int row)
+// Puts one cell's pixels into the strip being composed, within the strip.
+static void ComposeCell(Rain *rain, const SDL_Rect *cell, int glyph, int row, const SDL_Rect *strip)
 {
     RainCanvas *canvas = &rain->canvas;
     const int cells_w = RAIN_GLYPHS * rain->cell_w;
-    const int top = SDL_max(cell->y, 0), bottom = SDL_min(cell->y + cell->h, rain->height);
-    const int w = SDL_min(cell->w, rain->width - cell->x);
+    const int top = SDL_max(cell->y, strip->y);
+    const int bottom = SDL_min(cell->y + cell->h, strip->y + strip->h);
     const Uint32 *shade = canvas->shades + row * 256;
     for (int y = top; y < bottom; y++) {
         const Uint8 *alpha = canvas->coverage + (y - cell->y) * cells_w + glyph * rain->cell_w;
-        Uint32 *to = canvas->pixels + (size_t)y * rain->width + cell->x;
-        for (int x = 0; x < w; x++) {
+        Uint32 *to = canvas->pixels + (y - strip->y) * strip->w;
+        for (int x = 0; x < strip->w; x++) {
             to[x] = shade[alpha[x]];
         }
     }
@@ -277,25 +278,33 @@ static void DrawLayer(Rain *rain, SDL_Renderer *renderer)
     NoteStrips(rain);
 }
 
-// Composes the field over black from the captured cells into the layer.
+// Composes each column's lit strip over black from the captured cells and
+// puts it in the layer. Only the strips are ever copied from the layer, so the
+// rest of it is left as it was.
 static void ComposeLayer(Rain *rain)
 {
     RainCanvas *canvas = &rain->canvas;
-    SDL_memset4(canvas->pixels, 0xFF000000, (size_t)rain->width * (size_t)rain->height);
+    canvas->strip_count = 0;
     for (int i = 0; i < rain->column_count; i++) {
         const RainColumn *col = &rain->columns[i];
+        const SDL_Rect strip = LitStrip(rain, col);
+        if (strip.h <= 0) {
+            continue;
+        }
+        SDL_memset4(canvas->pixels, 0xFF000000, (size_t)strip.w * (size_t)strip.h);
         for (int j = 0; j < col->length; j++) {
-            const SDL_Rect cell = {rain->cell_w * col->column, col->y + j * rain->cell_h,
-                                   rain->cell_w, rain->cell_h};
+            const SDL_Rect cell = {strip.x, col->y + j * rain->cell_h, rain->cell_w, rain->cell_h};
             const int row = CellRow(canvas, j, col->length);
             const int glyph = col->glyphs[(col->head + j) % RAIN_RING] - RAIN_FIRST_GLYPH;
-            if (row >= 0 && Drawn(rain, &cell, glyph) && cell.x >= 0 && cell.x < rain->width) {
-                ComposeCell(rain, &cell, glyph, row);
+            if (row >= 0 && Drawn(rain, &cell, glyph)) {
+                ComposeCell(rain, &cell, glyph, row, &strip);
             }
         }
+        SDL_UpdateTexture(canvas->layer, &strip, canvas->pixels, strip.w * (int)sizeof(Uint32));
+        AddStrip(canvas, &strip, (float)rain->width, (float)rain->height);
     }
-    SDL_UpdateTexture(canvas->layer, NULL, canvas->pixels, rain->width * (int)sizeof(Uint32));
-    NoteStrips(rain);
+    canvas->layer_ticks = rain->ticks;
+    canvas->layer_ready = 1;
 }
 
 static void ReleaseLayer(RainCanvas *canvas)
@@ -325,7 +334,7 @@ static int MakeComposedLayer(Rain *rain, SDL_Renderer *renderer)
 {
     RainCanvas *canvas = &rain->canvas;
     canvas->pixels =
-        (Uint32 *)SDL_malloc((size_t)rain->width * (size_t)rain->height * sizeof(Uint32));
+        (Uint32 *)SDL_malloc((size_t)rain->cell_w * (size_t)rain->height * sizeof(Uint32));
     canvas->layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                       rain->width, rain->height);
     if (canvas->pixels && canvas->layer && CaptureCells(rain, renderer)) {
