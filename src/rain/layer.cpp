@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: Zlib
+// The rain layer: the field over black in a texture the size of the window,
+// brought up to date after a tick, of which each frame copies the lit strips.
+#include "rain/canvas.h"
+
+static const SDL_Color kWhite = {255, 255, 255, 255};
+
+// The part of a column that can show a pixel: its cells below the black top
+// one, within the window.
+static SDL_Rect LitStrip(const Rain *rain, const RainColumn *col)
+{
+    const int x = rain->cell_w * col->column, w = SDL_min(rain->cell_w, rain->width - x);
+    const int top = SDL_max(col->y + rain->cell_h, 0);
+    const int bottom = SDL_min(col->y + col->length * rain->cell_h, rain->height);
+    if (bottom <= top || x < 0 || w <= 0) {
+        return SDL_Rect{0, 0, 0, 0};
+    }
+    return SDL_Rect{x, top, w, bottom - top};
+}
+
+// Notes `strip` of the layer, and two triangles that copy it to the same place.
+static void AddStrip(RainCanvas *canvas, const SDL_Rect *strip, float width, float height)
+{
+    canvas->strips[canvas->strip_count] = *strip;
+    const float x[2] = {(float)strip->x, (float)(strip->x + strip->w)};
+    const float y[2] = {(float)strip->y, (float)(strip->y + strip->h)};
+    SDL_Vertex *v = &canvas->strip_vertices[canvas->strip_count * 4];
+    for (int corner = 0; corner < 4; corner++) {
+        const float cx = x[corner == 1 || corner == 2], cy = y[corner >= 2];
+        v[corner] = SDL_Vertex{{cx, cy}, kWhite, {cx / width, cy / height}};
+    }
+    static const int quad[6] = {0, 1, 2, 0, 2, 3};
+    int *index = &canvas->strip_indices[canvas->strip_count * 6];
+    for (int k = 0; k < 6; k++) {
+        index[k] = canvas->strip_count * 4 + quad[k];
+    }
+    canvas->strip_count++;
+}
+
+// The renderer's own drawing of cells, read back: where each glyph's pixels
+// land in a cell with their alpha (copied, not blended), and what each colour
+// at each alpha becomes when blended onto black. A cell's pixels are then
+// looked up rather than drawn: the same pixels, found once.
+static int CaptureCells(Rain *rain, SDL_Renderer *renderer)
+{
+    RainCanvas *canvas = &rain->canvas;
+    const int cells_w = RAIN_GLYPHS * rain->cell_w;
+    const int w = SDL_max(cells_w, 256), h = rain->cell_h + canvas->colours;
+    Uint32 *read = (Uint32 *)SDL_malloc((size_t)w * (size_t)h * sizeof(Uint32));
+    canvas->coverage = (Uint8 *)SDL_malloc((size_t)cells_w * (size_t)rain->cell_h);
+    canvas->shades = (Uint32 *)SDL_malloc((size_t)canvas->colours * 256 * sizeof(Uint32));
+    SDL_Texture *capture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    SDL_Texture *ramp = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STATIC, 256, canvas->colours);
+    int ok = read && canvas->coverage && canvas->shades && capture && ramp;
+    if (ok) {
+        // Every colour a cell can have, at every alpha.
+        for (int row = 0; row < canvas->colours; row++) {
+            for (int alpha = 0; alpha < 256; alpha++) {
+                read[row * 256 + alpha] = (Uint32)alpha << 24 | canvas->colour_rgb[row];
+            }
+        }
+        ok = SDL_UpdateTexture(ramp, NULL, read, 256 * (int)sizeof(Uint32)) == 0;
+    }
+    if (ok) {
+        SDL_Texture *target = SDL_GetRenderTarget(renderer);
+        Uint8 r, g, b, a;
+        SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
+        SDL_SetRenderTarget(renderer, capture);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_SetTextureBlendMode(canvas->glyphs, SDL_BLENDMODE_NONE);
+        for (int i = 0; i < RAIN_GLYPHS; i++) {
+            const SDL_Rect cell = {i * rain->cell_w, 0, rain->cell_w, rain->cell_h};
+            if (canvas->glyph_rects[i].w > 0) {
+                SDL_RenderCopy(renderer, canvas->glyphs, &canvas->glyph_rects[i], &cell);
+            }
+        }
+        SDL_SetTextureBlendMode(canvas->glyphs, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureBlendMode(ramp, SDL_BLENDMODE_BLEND);
+        const SDL_Rect shades = {0, rain->cell_h, 256, canvas->colours};
+        SDL_RenderCopy(renderer, ramp, NULL, &shades);
+        ok = SDL_RenderReadPixels(renderer, NULL, SDL_PIXELFORMAT_ARGB8888, read,
+                                  w * (int)sizeof(Uint32)) == 0;
+        SDL_SetRenderTarget(renderer, target);
+        SDL_SetRenderDrawColor(renderer, r, g, b, a);
+    }
+    for (int y = 0; ok && y < rain->cell_h; y++) {
+        for (int x = 0; x < cells_w; x++) {
+            canvas->coverage[y * cells_w + x] = (Uint8)(read[y * w + x] >> 24);
+        }
+    }
+    for (int row = 0; ok && row < canvas->colours; row++) {
+        SDL_memcpy(canvas->shades + row * 256, read + (rain->cell_h + row) * w,
+                   256 * sizeof(Uint32));
+    }
+    SDL_DestroyTexture(ramp);
+    SDL_DestroyTexture(capture);
+    SDL_free(read);
+    return ok;
+}
+
+// Puts one cell's pixels into the strip being composed, within the strip.
+static void ComposeCell(Rain *rain, const SDL_Rect *cell, int glyph, int row, const SDL_Rect *strip)
+{
+    RainCanvas *canvas = &rain->canvas;
+    const int cells_w = RAIN_GLYPHS * rain->cell_w;
+    const int top = SDL_max(cell->y, strip->y);
+    const int bottom = SDL_min(cell->y + cell->h, strip->y + strip->h);
+    const Uint32 *shade = canvas->shades + row * 256;
+    for (int y = top; y < bottom; y++) {
+        const Uint8 *alpha = canvas->coverage + (y - cell->y) * cells_w + glyph * rain->cell_w;
+        Uint32 *to = canvas->pixels + (y - strip->y) * strip->w;
+        for (int x = 0; x < strip->w; x++) {
+            to[x] = shade[alpha[x]];
+        }
+    }
+}
+
+// Notes where the layer is lit.
+static void NoteStrips(Rain *rain)
+{
+    RainCanvas *canvas = &rain->canvas;
+    canvas->strip_count = 0;
+    for (int i = 0; i < rain->column_count; i++) {
+        const SDL_Rect strip = LitStrip(rain, &rain->columns[i]);
+        if (strip.h > 0) {
+            AddStrip(canvas, &strip, (float)rain->width, (float)rain->height);
+        }
+    }
+    canvas->layer_ticks = rain->ticks;
+    canvas->layer_ready = 1;
+}
+
+// Paints the field over black into the layer as a frame would be painted.
+static void DrawLayer(Rain *rain, SDL_Renderer *renderer)
+{
+    SDL_Texture *target = SDL_GetRenderTarget(renderer);
+    Uint8 r, g, b, a;
+    SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
+    SDL_SetRenderTarget(renderer, rain->canvas.layer);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    RainCells_Draw(rain, renderer);
+    SDL_SetRenderTarget(renderer, target);
+    SDL_SetRenderDrawColor(renderer, r, g, b, a);
+    NoteStrips(rain);
+}
+
+// Composes each column's lit strip over black from the captured cells and
+// puts it in the layer. Only the strips are ever copied from the layer, so the
+// rest of it is left as it was.
+static void ComposeLayer(Rain *rain)
+{
+    RainCanvas *canvas = &rain->canvas;
+    canvas->strip_count = 0;
+    for (int i = 0; i < rain->column_count; i++) {
+        const RainColumn *col = &rain->columns[i];
+        const SDL_Rect strip = LitStrip(rain, col);
+        if (strip.h <= 0) {
+            continue;
+        }
+        SDL_memset4(canvas->pixels, 0xFF000000, (size_t)strip.w * (size_t)strip.h);
+        for (int j = 0; j < col->length; j++) {
+            const SDL_Rect cell = {strip.x, col->y + j * rain->cell_h, rain->cell_w, rain->cell_h};
+            const int row = RainCell_Row(canvas, j, col->length);
+            const int glyph = col->glyphs[(col->head + j) % RAIN_RING] - RAIN_FIRST_GLYPH;
+            if (row >= 0 && RainCell_Drawn(rain, &cell, glyph)) {
+                ComposeCell(rain, &cell, glyph, row, &strip);
+            }
+        }
+        SDL_UpdateTexture(canvas->layer, &strip, canvas->pixels, strip.w * (int)sizeof(Uint32));
+        AddStrip(canvas, &strip, (float)rain->width, (float)rain->height);
+    }
+    canvas->layer_ticks = rain->ticks;
+    canvas->layer_ready = 1;
+}
+
+void RainLayer_Release(RainCanvas *canvas)
+{
+    SDL_DestroyTexture(canvas->layer);
+    SDL_free(canvas->coverage);
+    SDL_free(canvas->shades);
+    SDL_free(canvas->pixels);
+    SDL_free(canvas->strips);
+    SDL_free(canvas->strip_vertices);
+    SDL_free(canvas->strip_indices);
+    canvas->layer = NULL;
+    canvas->coverage = NULL;
+    canvas->shades = NULL;
+    canvas->pixels = NULL;
+    canvas->strips = NULL;
+    canvas->strip_vertices = NULL;
+    canvas->strip_indices = NULL;
+    canvas->strip_count = 0;
+    canvas->layer_ready = 0;
+}
+
+// The field's pixels in a plain texture, composed from captured cells: a
+// software rasteriser copies from it faster than from a texture it has drawn
+// into. Nothing is kept when the capture fails.
+static int MakeComposedLayer(Rain *rain, SDL_Renderer *renderer)
+{
+    RainCanvas *canvas = &rain->canvas;
+    canvas->pixels =
+        (Uint32 *)SDL_malloc((size_t)rain->cell_w * (size_t)rain->height * sizeof(Uint32));
+    canvas->layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                      rain->width, rain->height);
+    if (canvas->pixels && canvas->layer && CaptureCells(rain, renderer)) {
+        return 1;
+    }
+    SDL_DestroyTexture(canvas->layer);
+    SDL_free(canvas->pixels);
+    SDL_free(canvas->coverage);
+    SDL_free(canvas->shades);
+    canvas->layer = NULL;
+    canvas->pixels = NULL;
+    canvas->coverage = NULL;
+    canvas->shades = NULL;
+    return 0;
+}
+
+// A texture the size of the field and room for the strips that copy its lit
+// part; none when the renderer cannot draw into textures. A GPU's layer is
+// composed from captured cells. The software renderer blends by rules that
+// change with where a copy lands and how it is clipped, so there, or when the
+// capture fails, the layer is a target drawn as a frame would be.
+void RainLayer_Make(Rain *rain, SDL_Renderer *renderer)
+{
+    RainCanvas *canvas = &rain->canvas;
+    SDL_RendererInfo info;
+    if (!SDL_RenderTargetSupported(renderer) || SDL_GetRendererInfo(renderer, &info) != 0 ||
+        rain->width <= 0 || rain->height <= 0) {
+        return;
+    }
+    canvas->strips_in_one_draw = !(info.flags & SDL_RENDERER_SOFTWARE);
+    const size_t columns = (size_t)rain->column_count + 1;
+    canvas->strips = (SDL_Rect *)SDL_calloc(columns, sizeof(SDL_Rect));
+    canvas->strip_vertices = (SDL_Vertex *)SDL_calloc(columns * 4, sizeof(SDL_Vertex));
+    canvas->strip_indices = (int *)SDL_calloc(columns * 6, sizeof(int));
+    if (!canvas->strips || !canvas->strip_vertices || !canvas->strip_indices) {
+        RainLayer_Release(canvas);
+        return;
+    }
+    if (!canvas->strips_in_one_draw || !MakeComposedLayer(rain, renderer)) {
+        canvas->layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_TARGET, rain->width, rain->height);
+    }
+    if (!canvas->layer) {
+        RainLayer_Release(canvas);
+        return;
+    }
+    // Opaque, so copied as it is rather than blended.
+    SDL_SetTextureBlendMode(canvas->layer, SDL_BLENDMODE_NONE);
+    canvas->layer_ready = 0;
+}
+
+// Copies the lit part of the layer; the rest is as black as the frame already
+// is. A GPU takes all the strips in one draw; the software renderer fills
+// triangles by rules of its own, so it copies them one rectangle at a time.
+static void CopyStrips(const RainCanvas *canvas, SDL_Renderer *renderer)
+{
+    if (canvas->strips_in_one_draw) {
+        SDL_RenderGeometry(renderer, canvas->layer, canvas->strip_vertices, canvas->strip_count * 4,
+                           canvas->strip_indices, canvas->strip_count * 6);
+        return;
+    }
+    for (int i = 0; i < canvas->strip_count; i++) {
+        SDL_RenderCopy(renderer, canvas->layer, &canvas->strips[i], &canvas->strips[i]);
+    }
+}
+
+void RainLayer_Draw(Rain *rain, SDL_Renderer *renderer)
+{
+    RainCanvas *canvas = &rain->canvas;
+    if (canvas->layer_ready && canvas->layer_ticks == rain->ticks) {
+        // As last drawn.
+    } else if (canvas->shades) {
+        ComposeLayer(rain);
+    } else {
+        DrawLayer(rain, renderer);
+    }
+    CopyStrips(canvas, renderer);
+}
