@@ -177,19 +177,25 @@ static void ComposeLayer(Rain *rain)
     canvas->layer_ready = 1;
 }
 
-void RainLayer_Release(RainCanvas *canvas)
+// Lets go of the layer's texture and of what composing it needs.
+static void ReleasePixels(RainCanvas *canvas)
 {
     SDL_DestroyTexture(canvas->layer);
     SDL_free(canvas->coverage);
     SDL_free(canvas->shades);
     SDL_free(canvas->pixels);
-    SDL_free(canvas->strips);
-    SDL_free(canvas->strip_vertices);
-    SDL_free(canvas->strip_indices);
     canvas->layer = NULL;
     canvas->coverage = NULL;
     canvas->shades = NULL;
     canvas->pixels = NULL;
+}
+
+void RainLayer_Release(RainCanvas *canvas)
+{
+    ReleasePixels(canvas);
+    SDL_free(canvas->strips);
+    SDL_free(canvas->strip_vertices);
+    SDL_free(canvas->strip_indices);
     canvas->strips = NULL;
     canvas->strip_vertices = NULL;
     canvas->strip_indices = NULL;
@@ -197,7 +203,7 @@ void RainLayer_Release(RainCanvas *canvas)
     canvas->layer_ready = 0;
 }
 
-// The field's pixels in a plain texture, composed from captured cells: a
+// The field's pixels in a plain texture, composed from captured cells: Mesa's
 // software rasteriser copies from it faster than from a texture it has drawn
 // into. Nothing is kept when the capture fails.
 static int MakeComposedLayer(Rain *rain, SDL_Renderer *renderer)
@@ -210,14 +216,7 @@ static int MakeComposedLayer(Rain *rain, SDL_Renderer *renderer)
     if (canvas->pixels && canvas->layer && CaptureCells(rain, renderer)) {
         return 1;
     }
-    SDL_DestroyTexture(canvas->layer);
-    SDL_free(canvas->pixels);
-    SDL_free(canvas->coverage);
-    SDL_free(canvas->shades);
-    canvas->layer = NULL;
-    canvas->pixels = NULL;
-    canvas->coverage = NULL;
-    canvas->shades = NULL;
+    ReleasePixels(canvas);
     return 0;
 }
 
