@@ -7,8 +7,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "app/clock.h"
 #include "rain/rain.h"
 #include "reference.h"
+#include "usage.h"
 
 enum Mode { LIMIT, REFERENCE, PROGRAM, MODES };
 static const char *const kModeNames[MODES] = {"limit", "reference", "program"};
@@ -27,11 +26,8 @@ static const char *const kClockNames[CLOCKS] = {"wall clock", "processor time"};
 // Seconds now by each clock.
 static void Now(double seconds[CLOCKS])
 {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    seconds[WALL] = (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    seconds[CPU] = (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+    seconds[WALL] = (double)SDL_GetPerformanceCounter() / (double)SDL_GetPerformanceFrequency();
+    seconds[CPU] = Usage_ProcessorSeconds();
 }
 
 static double Sum(const std::vector<double> &values)
@@ -217,9 +213,7 @@ int main(int argc, char **argv)
     printf("copied from the rain layer: %d strips, %ld pixels a frame\n", canvas->strip_count,
            pixels);
 
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    printf("peak resident memory of this process %ld KiB\n", usage.ru_maxrss);
+    printf("peak resident memory of this process %ld KiB\n", Usage_PeakKiB());
 
     Rain_Destroy(ActiveRain);
     ActiveRain = NULL;
