@@ -15,9 +15,13 @@ set_source_files_properties(${rc_file} PROPERTIES
     COMPILE_OPTIONS "-I${CMAKE_SOURCE_DIR}/resources"
     OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/LiberationMono-Bold.ttf;${CMAKE_SOURCE_DIR}/resources/icon.ico;${CMAKE_SOURCE_DIR}/resources/tevrin.manifest")
 
-add_executable(tevrin WIN32 src/main.cpp src/platform/windows/entry.cpp ${rc_file})
-# No C++ runtime DLLs to ship.
-target_link_options(tevrin PRIVATE -static-libgcc -static-libstdc++)
+# The program and the benchmark look their resources up in themselves.
+add_library(tevrin_resources OBJECT ${rc_file})
+# No C++ runtime DLLs to ship, nor to find for the benchmark.
+target_link_options(tevrin_core INTERFACE -static-libgcc -static-libstdc++)
+
+add_executable(tevrin WIN32 src/main.cpp src/platform/windows/entry.cpp)
+target_link_libraries(tevrin PRIVATE tevrin_resources)
 
 # The libraries' licences, which scripts/windows-deps collects beside them:
 # several ask that a binary carry their notice.
