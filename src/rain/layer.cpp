@@ -38,9 +38,11 @@ static void AddStrip(RainCanvas *canvas, const SDL_Rect *strip, float width, flo
 }
 
 // The renderer's own drawing of cells, read back: where each glyph's pixels
-// land in a cell with their alpha (copied, not blended), and what each colour
-// at each alpha becomes when blended onto black. A cell's pixels are then
-// looked up rather than drawn: the same pixels, found once.
+// land in a cell, and what each colour at each alpha becomes when blended onto
+// black. Both are drawn blended onto clear black, which leaves the glyph's
+// alpha as it was and gives the colours as they blend onto any black. A
+// cell's pixels are then looked up rather than drawn: the same pixels, found
+// once.
 static int CaptureCells(Rain *rain, SDL_Renderer *renderer)
 {
     RainCanvas *canvas = &rain->canvas;
@@ -68,16 +70,14 @@ static int CaptureCells(Rain *rain, SDL_Renderer *renderer)
         Uint8 r, g, b, a;
         SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
         SDL_SetRenderTarget(renderer, capture);
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
         SDL_RenderClear(renderer);
-        SDL_SetTextureBlendMode(canvas->glyphs, SDL_BLENDMODE_NONE);
         for (int i = 0; i < RAIN_GLYPHS; i++) {
             const SDL_Rect cell = {i * rain->cell_w, 0, rain->cell_w, rain->cell_h};
             if (canvas->glyph_rects[i].w > 0) {
                 SDL_RenderCopy(renderer, canvas->glyphs, &canvas->glyph_rects[i], &cell);
             }
         }
-        SDL_SetTextureBlendMode(canvas->glyphs, SDL_BLENDMODE_BLEND);
         SDL_SetTextureBlendMode(ramp, SDL_BLENDMODE_BLEND);
         const SDL_Rect shades = {0, rain->cell_h, 256, canvas->colours};
         SDL_RenderCopy(renderer, ramp, NULL, &shades);
@@ -91,9 +91,11 @@ static int CaptureCells(Rain *rain, SDL_Renderer *renderer)
             canvas->coverage[y * cells_w + x] = (Uint8)(read[y * w + x] >> 24);
         }
     }
+    // Opaque, as the cleared frame is.
     for (int row = 0; ok && row < canvas->colours; row++) {
-        SDL_memcpy(canvas->shades + row * 256, read + (rain->cell_h + row) * w,
-                   256 * sizeof(Uint32));
+        for (int alpha = 0; alpha < 256; alpha++) {
+            canvas->shades[row * 256 + alpha] = read[(rain->cell_h + row) * w + alpha] | 0xFF000000;
+        }
     }
     SDL_DestroyTexture(ramp);
     SDL_DestroyTexture(capture);
