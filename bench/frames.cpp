@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/clock.h"
+#include "rain/clock.h"
 #include "rain/rain.h"
 #include "reference.h"
 #include "usage.h"

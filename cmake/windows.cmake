@@ -4,11 +4,11 @@
 # with the executable and the DLLs it loads.
 enable_language(RC)
 
+target_sources(tevrin_rain PRIVATE src/platform/windows/resources.cpp)
 target_sources(tevrin_core PRIVATE
-    src/platform/windows/resources.cpp
     src/platform/windows/title.cpp
     src/platform/windows/yield.cpp)
-target_compile_definitions(tevrin_core PUBLIC SDL_MAIN_HANDLED WIN32_LEAN_AND_MEAN NOMINMAX)
+target_compile_definitions(tevrin_rain PUBLIC SDL_MAIN_HANDLED WIN32_LEAN_AND_MEAN NOMINMAX)
 
 set(rc_file ${CMAKE_SOURCE_DIR}/resources/tevrin.rc)
 set_source_files_properties(${rc_file} PROPERTIES

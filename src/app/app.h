@@ -6,7 +6,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
-#include "platform/platform.h"
+#include "platform/resource.h"
 
 enum { APP_TITLE_SIZE = 512 };
 
@@ -23,13 +23,6 @@ typedef struct App {
     SDL_Texture *fps_texture;  // the overlay's text while the number stays
     int fps_texture_shown;     // the number it shows
 } App;
-
-// Resource names.
-enum { RESOURCE_FONT = 101, RESOURCE_ICON = 102 };
-
-// A read-only stream over an embedded resource, or none when it is absent or
-// empty. Logs nothing. Whoever opens a font or image from it hands it over.
-SDL_RWops *OpenResourceStream(ModuleHandle instance, int name, int type);
 
 // Replaces `title` with the UTF-8 form of `text`, read in the system's legacy
 // encoding, when that succeeds and fits; otherwise leaves it as it is.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Zlib
 #include "app/app.h"
-#include "app/clock.h"
+#include "rain/clock.h"
 #include "rain/rain.h"
 
 int App_HandleEvent(App *app, const SDL_Event *event)

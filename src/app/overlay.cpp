@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "app/app.h"
-#include "app/clock.h"
+#include "rain/clock.h"
 #include "rain/rain.h"
 
 static FrameCounter fps;

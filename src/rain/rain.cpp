@@ -2,7 +2,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "app/app.h"
+#include "platform/resource.h"
 #include "rain/rain.h"
 
 Rain *ActiveRain = NULL;

@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "app/clock.h"
+#include "rain/clock.h"
 
 static SDL_Color CellColour(int j, int length)
 {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Zlib
 #include <gtest/gtest.h>
 
-#include "app/clock.h"
+#include "rain/clock.h"
 
 static int RunFrame(TickClock *clock, float elapsed_ms)
 {

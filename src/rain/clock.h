@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Zlib
-// The frame loop's arithmetic, kept free of SDL so that it can be driven by
-// hand. All times are milliseconds in single precision.
+// The arithmetic of the loops that run the rain, kept free of SDL so that it
+// can be driven by hand. All times are milliseconds in single precision.
 #pragma once
 
 #include <stdint.h>
@@ -37,3 +37,7 @@ typedef struct FrameCounter {
 // that closes a window is the first of the next one, and only 1000 ms is
 // taken off, so a long frame closes windows on the frames that follow too.
 int FrameCounter_Add(FrameCounter *counter, float elapsed_ms);
+
+// Milliseconds until the backlog holds a whole tick: 0 when one is due. A
+// loop that draws only on ticks sleeps this long.
+float TickClock_UntilNext(const TickClock *clock);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Zlib
 #include <limits.h>
 
-#include "app/app.h"
+#include "platform/resource.h"
 
 SDL_RWops *OpenResourceStream(ModuleHandle instance, int name, int type)
 {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Zlib
-#include "app/clock.h"
+#include "rain/clock.h"
 
 TickClock TickClock_Make(int tick_rate)
 {
@@ -26,6 +26,12 @@ int TickClock_Take(TickClock *clock)
     }
     clock->backlog_ms -= clock->tick_ms;
     return 1;
+}
+
+float TickClock_UntilNext(const TickClock *clock)
+{
+    const float left = clock->tick_ms - clock->backlog_ms;
+    return left > 0.0f ? left : 0.0f;
 }
 
 int FrameCounter_Add(FrameCounter *counter, float elapsed_ms)
