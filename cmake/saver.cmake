@@ -1,0 +1,10 @@
+# SPDX-License-Identifier: Zlib
+# The screen saver: the rain alone, over every screen or inside a window it is
+# handed, one frame a tick. The platform's entry reads how it was asked to run.
+add_library(tevrin_saver_core STATIC src/saver/saver.cpp)
+target_link_libraries(tevrin_saver_core PUBLIC tevrin_rain)
+
+find_package(X11 REQUIRED)
+add_executable(tevrin_saver src/platform/linux/saver_entry.cpp src/platform/linux/saver_window.cpp)
+set_target_properties(tevrin_saver PROPERTIES OUTPUT_NAME tevrin-saver)
+target_link_libraries(tevrin_saver PRIVATE tevrin_saver_core X11::X11)

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: Zlib
+// The saver as an xscreensaver hack: it draws into the window xscreensaver
+// names (or the root window), and xscreensaver ends it with SIGTERM. Run from
+// a shell with no window named, it opens one of its own.
+#include <SDL.h>
+#include <X11/Xlib.h>
+#include <stdint.h>
+#include <stdlib.h>
+
+#include "platform/linux/saver_window.h"
+#include "platform/saver.h"
+#include "saver/saver.h"
+
+static int window_missing;
+
+static int NoteMissing(Display *, XErrorEvent *)
+{
+    window_missing = 1;
+    return 0;
+}
+
+// The root window's id, or whether `*id` names a window, asked of the X
+// server before SDL is handed it: SDL would take a bad id for a fatal error.
+static bool CheckWindow(SaverWhere where, unsigned long *id)
+{
+    Display *dpy = XOpenDisplay(NULL);
+    if (!dpy) {
+        SDL_Log("Could not open the X display \"%s\"\n", XDisplayName(NULL));
+        return false;
+    }
+    bool found = true;
+    if (where == SAVER_ROOT_WINDOW) {
+        *id = DefaultRootWindow(dpy);
+    } else {
+        window_missing = 0;
+        XErrorHandler previous = XSetErrorHandler(NoteMissing);
+        XWindowAttributes attributes;
+        const Status status = XGetWindowAttributes(dpy, (Window)*id, &attributes);
+        XSync(dpy, False);
+        XSetErrorHandler(previous);
+        found = status != 0 && !window_missing;
+        if (!found) {
+            SDL_Log("No window has the id 0x%lx\n", *id);
+        }
+    }
+    XCloseDisplay(dpy);
+    return found;
+}
+
+int Platform_WindowGone(const void *)
+{
+    // xscreensaver ends its hacks before it takes their windows away.
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    unsigned long id = 0;
+    const char *bad = NULL;
+    const SaverWhere where =
+        Saver_ReadArguments(argc, argv, getenv("XSCREENSAVER_WINDOW"), &id, &bad);
+    switch (where) {
+    case SAVER_BAD_WINDOW_ID:
+        SDL_Log("Not a window id: \"%s\"\n", bad);
+        return 1;
+    case SAVER_BAD_ARGUMENTS:
+        SDL_Log("Unknown argument \"%s\": use -root, -window-id <id>, or none for a window of "
+                "its own\n",
+                bad);
+        return 1;
+    case SAVER_ROOT_WINDOW:
+    case SAVER_GIVEN_WINDOW:
+        if (!CheckWindow(where, &id)) {
+            return 1;
+        }
+        return Saver_Main((const void *)(uintptr_t)id);
+    case SAVER_OWN_WINDOW:
+        break;
+    }
+    return Saver_Main(NULL);
+}
