@@ -3,6 +3,12 @@
 // program's needs. One file per platform implements it.
 #pragma once
 
+#include <SDL.h>
+
 // Whether the window the saver was handed to draw into has gone away, as the
 // preview's does when its settings dialog closes.
 int Platform_WindowGone(const void *native_window);
+
+// Asks to be told, through SDL's window events, when a window the saver was
+// handed changes size: SDL watches only the windows it made. 0 on success.
+int Platform_FollowWindow(SDL_Window *window);

@@ -75,6 +75,9 @@ Saver *Saver_Create(const void *native_window)
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     if (native_window) {
         saver->window = SDL_CreateWindowFrom(native_window);
+        if (saver->window && Platform_FollowWindow(saver->window) != 0) {
+            SDL_Log("Could not follow the window's size: %s\n", SDL_GetError());
+        }
     } else {
         const SDL_Rect all = VirtualScreen();
         saver->window = SDL_CreateWindow("Tevrin", all.x, all.y, all.w, all.h,

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: Zlib
 // Runs the end-to-end tests. Besides GoogleTest's own flags it takes
 //   --tevrin=PATH        the program under test
+//   --saver=PATH         the screen saver under test
 //   --fail-preload=PATH  the library that breaks chosen calls
 //   --probe-preload=PATH the library that watches the frame loop
 //   --artifact-dir=DIR   where the window's screenshot is saved
-// which become TEVRIN_EXE, FAIL_PRELOAD, PROBE_PRELOAD and E2E_ARTIFACT_DIR,
+// which become TEVRIN_EXE, TEVRIN_SAVER_EXE, FAIL_PRELOAD, PROBE_PRELOAD and E2E_ARTIFACT_DIR,
 // so that a developer can also set those directly.
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
         const char *variable;
     } kFlags[] = {
         {"--tevrin=", "TEVRIN_EXE"},
+        {"--saver=", "TEVRIN_SAVER_EXE"},
         {"--fail-preload=", "FAIL_PRELOAD"},
         {"--probe-preload=", "PROBE_PRELOAD"},
         {"--artifact-dir=", "E2E_ARTIFACT_DIR"},

@@ -15,6 +15,9 @@ namespace e2e {
 struct ReferenceRain::State {
     TestRenderer target;
     long tick = 0;
+    int width = 0;
+    int height = 0;
+    bool has_text = true;
 };
 
 ReferenceRain::~ReferenceRain()
@@ -29,7 +32,7 @@ ReferenceRain::~ReferenceRain()
     }
 }
 
-bool ReferenceRain::Create(std::string &error)
+bool ReferenceRain::Create(std::string &error, int width, int height, bool has_text)
 {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = std::string("SDL_Init: ") + SDL_GetError();
@@ -41,11 +44,14 @@ bool ReferenceRain::Create(std::string &error)
         return false;
     }
     state_ = new State;
+    state_->width = width;
+    state_->height = height;
+    state_->has_text = has_text;
     // A process that has not called srand() draws as after srand(1).
     srand(1);
-    ActiveRain = Rain_Create(kWidth, kHeight);
+    ActiveRain = Rain_Create(width, height);
     UseDefaultRenderer = true;
-    if (!ActiveRain || !state_->target.Create(kWidth, kHeight)) {
+    if (!ActiveRain || !state_->target.Create(width, height)) {
         error = std::string("reference drawing: ") + SDL_GetError();
         return false;
     }
@@ -55,17 +61,18 @@ bool ReferenceRain::Create(std::string &error)
 bool ReferenceRain::Draw(Frame &frame)
 {
     SDL_Renderer *renderer = state_->target.renderer;
+    const int w = state_->width, h = state_->height;
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     Reference_RainDraw(renderer);
-    std::vector<Uint8> rgb(static_cast<size_t>(kWidth * kHeight * 3));
-    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), kWidth * 3) !=
+    std::vector<Uint8> rgb(static_cast<size_t>(w * h * 3));
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3) !=
         0) {
         return false;
     }
-    frame.width = kWidth;
-    frame.height = kHeight;
-    frame.pixels.resize(static_cast<size_t>(kWidth * kHeight));
+    frame.width = w;
+    frame.height = h;
+    frame.pixels.resize(static_cast<size_t>(w * h));
     for (size_t i = 0; i < frame.pixels.size(); ++i) {
         frame.pixels[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
     }
@@ -88,7 +95,9 @@ long ReferenceRain::FindTick(const std::vector<Frame> &shots, long first, long l
             return -1;
         }
         for (shot = 0; shot < shots.size(); ++shot) {
-            if (ChangedRainPixels(drawn, shots[shot]) == 0) {
+            const Frame &look = shots[shot];
+            if ((state_->has_text ? ChangedRainPixels(drawn, look) : ChangedPixels(drawn, look)) ==
+                0) {
                 return state_->tick;
             }
         }
@@ -104,11 +113,13 @@ std::string ReferenceRain::Describe() const
     return std::string(state_->target.Name()) + " " + state_->target.Driver();
 }
 
-void ExpectReferenceAtSomeTick(const std::vector<Frame> &shots, milliseconds elapsed)
+void ExpectReferenceAtSomeTick(const std::vector<Frame> &shots, milliseconds elapsed,
+                               bool has_text)
 {
+    ASSERT_FALSE(shots.empty());
     ReferenceRain reference;
     std::string error;
-    ASSERT_TRUE(reference.Create(error)) << error;
+    ASSERT_TRUE(reference.Create(error, shots[0].width, shots[0].height, has_text)) << error;
     // The program counts its ticks from its first frame, after the window
     // showed; a second more covers our own delays in seeing it.
     const long last = static_cast<long>((elapsed.count() + 1000) * 30 / 1000);

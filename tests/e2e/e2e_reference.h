@@ -22,11 +22,15 @@ class ReferenceRain
     ReferenceRain(const ReferenceRain &) = delete;
     ReferenceRain &operator=(const ReferenceRain &) = delete;
 
-    // Brings SDL's video up; false, with the reason in `error`, if it fails.
-    bool Create(std::string &error);
+    // Brings SDL's video up with a field of `width` x `height`; false, with
+    // the reason in `error`, if it fails. With `has_text` the pixels under
+    // the window program's frame-rate text are not compared.
+    bool Create(std::string &error, int width = kWidth, int height = kHeight,
+                bool has_text = true);
 
     // The first tick in [first, last] whose drawing equals one of `shots`
-    // outside the frame-rate text, with that shot's index in `shot`; -1 if
+    // (outside the frame-rate text, if there is one), with that shot's index
+    // in `shot`; -1 if
     // none does. Ticks only go forward: `first` may not be below a tick an
     // earlier call passed.
     long FindTick(const std::vector<Frame> &shots, long first, long last, size_t &shot);
@@ -43,7 +47,9 @@ class ReferenceRain
 
 // Expects one of `shots`, the program's content taken at most `elapsed`
 // after its window first showed, to be the reference drawing at some tick.
-// The display our environment names draws the reference.
-void ExpectReferenceAtSomeTick(const std::vector<Frame> &shots, milliseconds elapsed);
+// The display our environment names draws the reference. The window
+// program's shots have the frame-rate text; the saver's, of any size, none.
+void ExpectReferenceAtSomeTick(const std::vector<Frame> &shots, milliseconds elapsed,
+                               bool has_text = true);
 
 }  // namespace e2e

@@ -33,19 +33,20 @@ bool InTextBox(int x, int y)
 
 }  // namespace
 
-bool Grab(Display *dpy, Window win, Frame &frame, int left, int top)
+bool Grab(Display *dpy, Window win, Frame &frame, int left, int top, int width, int height)
 {
-    XImage *image = XGetImage(dpy, win, left, top, kWidth, kHeight, AllPlanes, ZPixmap);
+    XImage *image = XGetImage(dpy, win, left, top, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image) {
         return false;
     }
-    frame.width = kWidth;
-    frame.height = kHeight;
-    frame.pixels.resize(static_cast<size_t>(kWidth * kHeight));
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
+    frame.width = width;
+    frame.height = height;
+    frame.pixels.resize(static_cast<size_t>(width * height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             const unsigned long p = XGetPixel(image, x, y);
-            frame.pixels[static_cast<size_t>(y * kWidth + x)] = {Channel(p, image->red_mask),
+            frame.pixels[static_cast<size_t>(y * width + x)] = {Channel(p, image->red_mask),
                                                                  Channel(p, image->green_mask),
                                                                  Channel(p, image->blue_mask)};
         }
@@ -63,9 +64,11 @@ void SavePpm(const Frame &frame, const std::string &path)
     }
 }
 
-long ChangedRainPixels(const Frame &a, const Frame &b)
+namespace {
+
+long CountChanged(const Frame &a, const Frame &b, bool skip_text)
 {
-    if (a.pixels.size() != b.pixels.size()) {
+    if (a.width != b.width || a.height != b.height) {
         return static_cast<long>(a.pixels.size() + b.pixels.size());
     }
     long n = 0;
@@ -73,16 +76,28 @@ long ChangedRainPixels(const Frame &a, const Frame &b)
         for (int x = 0; x < a.width; ++x) {
             const Rgb &p = a.At(x, y);
             const Rgb &q = b.At(x, y);
-            n += !InTextBox(x, y) && (p.r != q.r || p.g != q.g || p.b != q.b);
+            n += !(skip_text && InTextBox(x, y)) && (p.r != q.r || p.g != q.g || p.b != q.b);
         }
     }
     return n;
 }
 
+}  // namespace
+
+long ChangedRainPixels(const Frame &a, const Frame &b)
+{
+    return CountChanged(a, b, true);
+}
+
+long ChangedPixels(const Frame &a, const Frame &b)
+{
+    return CountChanged(a, b, false);
+}
+
 RainStats MeasureRain(const Frame &frame)
 {
     RainStats stats;
-    std::vector<long> per_column(kColumns, 0);
+    std::vector<long> per_column(static_cast<size_t>(frame.width / kCellWidth + 1), 0);
     for (int y = 0; y < frame.height; ++y) {
         for (int x = 0; x < frame.width; ++x) {
             if (InTextBox(x, y)) {

@@ -36,13 +36,16 @@ struct Frame {
     }
 };
 
-// The window's pixels as the X server holds them, kWidth x kHeight from (left, top)
-// in it; false if they could not be read.
-bool Grab(Display *dpy, Window win, Frame &frame, int left = 0, int top = 0);
+// The window's pixels as the X server holds them, `width` x `height` from
+// (left, top) in it; false if they could not be read.
+bool Grab(Display *dpy, Window win, Frame &frame, int left = 0, int top = 0, int width = kWidth,
+          int height = kHeight);
 // Writes `frame` as a binary PPM.
 void SavePpm(const Frame &frame, const std::string &path);
 // Pixels outside the frame-rate text that differ between two frames.
 long ChangedRainPixels(const Frame &a, const Frame &b);
+// Pixels that differ between two frames, wherever they are.
+long ChangedPixels(const Frame &a, const Frame &b);
 
 struct RainStats {
     long green = 0;       // pure green: r == 0, b == 0, g > 0

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Zlib
 #include <gtest/gtest.h>
 
+#include <math.h>
+
 #include "rain/clock.h"
 
 static int RunFrame(TickClock *clock, float elapsed_ms)
@@ -61,6 +63,37 @@ TEST(TickClock, LongStallRunsEveryMissedTick)
     EXPECT_EQ(RunFrame(&clock, 60000.0f), 1800);
     EXPECT_LT(clock.backlog_ms, clock.tick_ms);
     EXPECT_EQ(RunFrame(&clock, 1.0f), 0);
+}
+
+// A loop that sleeps until the next tick wakes to exactly one, however the
+// milliseconds round: never to none (a busy wait), never late by a tick.
+TEST(TickClock, SleepingUntilNextWakesToOneTick)
+{
+    const struct {
+        int rate;
+        float backlog_ms;
+        float until_ms;
+    } rows[] = {
+        {30, 0.0f, 33.333332f},       // just made
+        {30, 20.0f, 13.333332f},      // part of a tick carried
+        {30, 33.333332f, 0.0f},       // a whole tick waiting: due now
+        {30, 100.0f, 0.0f},           // behind: no sleep at all
+        {60, 16.0f, 0.6666667f},      // under a millisecond left
+        {30, 33.333328f, 0.0000038f}, // one float step short of a tick
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << row.rate << " ticks/s, backlog " << row.backlog_ms);
+        TickClock clock = TickClock_Make(row.rate);
+        clock.backlog_ms = row.backlog_ms;
+        const float until = TickClock_UntilNext(&clock);
+        EXPECT_NEAR(until, row.until_ms, 0.000001f);
+        // The saver sleeps whole milliseconds, rounded up.
+        TickClock_Add(&clock, ceilf(until));
+        EXPECT_EQ(TickClock_Take(&clock), 1);
+        if (row.backlog_ms < clock.tick_ms) {
+            EXPECT_EQ(TickClock_Take(&clock), 0) << "slept past a second tick";
+        }
+    }
 }
 
 TEST(FrameCounter, ShowsZeroUntilOneSecondHasPassed)

@@ -3,6 +3,7 @@
 // names (or the root window), and xscreensaver ends it with SIGTERM. Run from
 // a shell with no window named, it opens one of its own.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -50,6 +51,18 @@ static bool CheckWindow(SaverWhere where, unsigned long *id)
 int Platform_WindowGone(const void *)
 {
     // xscreensaver ends its hacks before it takes their windows away.
+    return 0;
+}
+
+int Platform_FollowWindow(SDL_Window *window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return -1;
+    }
+    // xscreensaver's window may be resized or moved to another monitor's size.
+    XSelectInput(info.info.x11.display, info.info.x11.window, StructureNotifyMask);
     return 0;
 }
 

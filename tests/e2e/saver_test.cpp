@@ -1,0 +1,293 @@
+// SPDX-License-Identifier: Zlib
+// The screen saver as xscreensaver and a person run it: into a window it is
+// handed or the root window, where only SIGTERM ends it; full screen in a
+// window of its own, which input ends; and refusing what names no window.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e_reference.h"
+#include "e2e_window.h"
+
+namespace e2e {
+namespace {
+
+// Enough rain to know it is being drawn: a column or two of glyphs.
+constexpr long kSomeGreen = 300;
+
+std::string SaverPath()
+{
+    const char *path = getenv("TEVRIN_SAVER_EXE");
+    return path ? path : "";
+}
+
+class SaverTest : public ProgramWindowTest
+{
+  protected:
+    void SetUp() override
+    {
+        ProgramWindowTest::SetUp();
+        ASSERT_FALSE(SaverPath().empty()) << "TEVRIN_SAVER_EXE is not set";
+        // The references below draw on our display.
+        setenv("DISPLAY", DisplayName().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+    }
+
+    // Starts the saver with `args`; XSCREENSAVER_WINDOW only if `env` sets it.
+    void StartSaver(const std::vector<std::string> &args, EnvChanges env = ProgramEnv())
+    {
+        env.emplace("XSCREENSAVER_WINDOW", std::nullopt);
+        std::vector<std::string> argv = {SaverPath()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string error;
+        ASSERT_TRUE(program_.Start(argv, env, error)) << error;
+    }
+
+    // Waits, bounded, for rain in `width` x `height` of `win`, then takes a
+    // few looks a frame or more apart, timed from when the saver started.
+    std::vector<Frame> LooksAtRain(Window win, int width, int height, milliseconds &elapsed)
+    {
+        const auto started = Clock::now();
+        Frame frame;
+        const bool drawn = WaitUntil(
+            [&] {
+                return program_.HasExited() ||
+                       (Grab(Dpy(), win, frame, 0, 0, width, height) &&
+                        MeasureRain(frame).green >= kSomeGreen);
+            },
+            Scaled(milliseconds(10000)));
+        EXPECT_TRUE(drawn && program_.Running())
+            << "no rain in the window; saver " << program_.DescribeEnd() << ", stderr "
+            << program_.Stderr();
+        std::vector<Frame> shots = {frame};
+        for (int i = 0; i < 3; ++i) {
+            std::this_thread::sleep_for(Scaled(milliseconds(100)));
+            if (Grab(Dpy(), win, frame, 0, 0, width, height)) {
+                shots.push_back(frame);
+            }
+        }
+        elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - started);
+        if (const char *dir = getenv("E2E_ARTIFACT_DIR")) {
+            SavePpm(shots.back(), std::string(dir) + "/e2e-saver-" +
+                                      ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                      ".ppm");
+        }
+        return shots;
+    }
+
+    void ExpectEndsOnSigterm()
+    {
+        kill(program_.Pid(), SIGTERM);
+        ExpectCleanExit(Scaled(milliseconds(5000)));
+    }
+};
+
+TEST_F(SaverTest, DrawsTheReferenceRainOnTheRootWindow)
+{
+    StartSaver({"--root"});
+    Display *dpy = Dpy();
+    const int width = DisplayWidth(dpy, DefaultScreen(dpy));
+    const int height = DisplayHeight(dpy, DefaultScreen(dpy));
+    milliseconds elapsed;
+    const auto shots = LooksAtRain(DefaultRootWindow(dpy), width, height, elapsed);
+    ExpectReferenceAtSomeTick(shots, elapsed, false);
+    EXPECT_EQ(FindWindow(), 0ul) << "a window of its own besides the root window";
+    ExpectEndsOnSigterm();
+}
+
+// How xscreensaver names its window, and how a person may.
+struct Handed {
+    const char *name;
+    bool in_environment;  // XSCREENSAVER_WINDOW in hex, else -window-id in decimal
+};
+
+void PrintTo(const Handed &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class HandedWindowTest : public SaverTest, public ::testing::WithParamInterface<Handed>
+{
+};
+
+TEST_P(HandedWindowTest, DrawsTheReferenceRainAndFollowsItsSize)
+{
+    Display *dpy = Dpy();
+    const Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 100, 50, 640, 480, 0, 0, 0);
+    XMapWindow(dpy, win);
+    XSync(dpy, False);
+
+    EnvChanges env = ProgramEnv();
+    std::vector<std::string> args;
+    if (GetParam().in_environment) {
+        char hex[32];
+        snprintf(hex, sizeof hex, "0x%lX", win);
+        env["XSCREENSAVER_WINDOW"] = std::string(hex);
+        args = {"--root"};  // as xscreensaver starts it: the window it names wins
+    } else {
+        args = {"-window-id", std::to_string(win)};
+    }
+    StartSaver(args, env);
+    milliseconds elapsed;
+    const auto shots = LooksAtRain(win, 640, 480, elapsed);
+    ExpectReferenceAtSomeTick(shots, elapsed, false);
+
+    // Grown, the window fills with rain to its new edges: columns lit past
+    // the old width.
+    XResizeWindow(dpy, win, 960, 720);
+    XSync(dpy, False);
+    Frame frame;
+    RainStats rain;
+    WaitUntil(
+        [&] {
+            if (Grab(dpy, win, frame, 0, 0, 960, 720)) {
+                rain = MeasureRain(frame);
+            }
+            return rain.lit_columns > 64 || program_.HasExited();
+        },
+        Scaled(milliseconds(10000)));
+    EXPECT_GT(rain.lit_columns, 64) << "the rain stayed 640 pixels wide";
+    EXPECT_EQ(rain.off_colour, 0);
+
+    ExpectEndsOnSigterm();
+    XDestroyWindow(dpy, win);
+    XSync(dpy, False);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HandedWindowTest,
+                         ::testing::Values(Handed{"XscreensaverWindow", true},
+                                           Handed{"WindowIdArgument", false}),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+// What names no window to draw into.
+struct Refusal {
+    const char *name;
+    std::vector<std::string> args;
+    const char *env_window;  // XSCREENSAVER_WINDOW, or none
+    const char *says;
+};
+
+void PrintTo(const Refusal &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class RefusalTest : public SaverTest, public ::testing::WithParamInterface<Refusal>
+{
+};
+
+TEST_P(RefusalTest, LogsOneLineAndExitsWith1)
+{
+    const Refusal &r = GetParam();
+    EnvChanges env = ProgramEnv();
+    if (r.env_window) {
+        env["XSCREENSAVER_WINDOW"] = std::string(r.env_window);
+    }
+    StartSaver(r.args, env);
+    ASSERT_TRUE(program_.WaitForExit(Scaled(milliseconds(5000)))) << "it kept running";
+    EXPECT_TRUE(program_.ExitedWith(1)) << program_.DescribeEnd();
+    const std::string said = program_.Stderr();
+    EXPECT_NE(said.find(r.says), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusalTest,
+    ::testing::Values(
+        Refusal{"NotANumber", {"-window-id", "12abc"}, nullptr, "Not a window id: \"12abc\""},
+        Refusal{"Negative", {"-window-id", "-5"}, nullptr, "Not a window id: \"-5\""},
+        Refusal{"PastThirtyTwoBits", {}, "0x100000000", "Not a window id: \"0x100000000\""},
+        Refusal{"NoSuchWindow", {}, "0x7FFFFFF", "No window has the id 0x7ffffff"},
+        Refusal{"NoSuchWindowGiven", {"--root", "-window-id", "4242"}, nullptr,
+                "No window has the id 0x1092"},
+        Refusal{"UnknownArgument", {"-fps"}, nullptr, "Unknown argument \"-fps\""},
+        Refusal{"IdMissing", {"-window-id"}, nullptr, "Unknown argument \"-window-id\""}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+// Input sent to the saver's own full-screen window, and whether it ends it.
+struct Nudge {
+    const char *name;
+    int dx;        // pointer move from where it was at the start, in pixels
+    bool key;      // a key press and release
+    bool button;   // a button press and release
+    bool ends_it;
+};
+
+void PrintTo(const Nudge &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class OwnWindowTest : public SaverTest, public ::testing::WithParamInterface<Nudge>
+{
+};
+
+TEST_P(OwnWindowTest, CoversTheScreenAndEndsOnlyOnRealInput)
+{
+    Display *dpy = Dpy();
+    int event_base, error_base, major, minor;
+    ASSERT_TRUE(XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor))
+        << "the X server lacks XTEST";
+    const int width = DisplayWidth(dpy, DefaultScreen(dpy));
+    const int height = DisplayHeight(dpy, DefaultScreen(dpy));
+    XTestFakeMotionEvent(dpy, -1, width / 2, height / 2, CurrentTime);
+    XSync(dpy, False);
+
+    StartSaver({});
+    WaitForWindow();
+    if (HasFatalFailure()) {
+        return;
+    }
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(dpy, window_, &attrs));
+    EXPECT_EQ(attrs.width, width);
+    EXPECT_EQ(attrs.height, height);
+    int x = -1, y = -1;
+    Window child;
+    XTranslateCoordinates(dpy, window_, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    milliseconds elapsed;
+    LooksAtRain(window_, width, height, elapsed);
+
+    const Nudge &n = GetParam();
+    if (n.dx) {
+        XTestFakeMotionEvent(dpy, -1, width / 2 + n.dx, height / 2, CurrentTime);
+    }
+    if (n.key) {
+        const KeyCode space = XKeysymToKeycode(dpy, XStringToKeysym("space"));
+        XTestFakeKeyEvent(dpy, space, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, space, False, CurrentTime);
+    }
+    if (n.button) {
+        XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+        XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    }
+    XSync(dpy, False);
+    if (n.ends_it) {
+        ExpectCleanExit(Scaled(milliseconds(1000)));
+    } else {
+        EXPECT_FALSE(program_.WaitForExit(Scaled(milliseconds(1000))))
+            << "it ended: " << program_.DescribeEnd();
+        ExpectEndsOnSigterm();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, OwnWindowTest,
+                         ::testing::Values(Nudge{"KeyPress", 0, true, false, true},
+                                           Nudge{"ButtonPress", 0, false, true, true},
+                                           Nudge{"Move50Pixels", 50, false, false, true},
+                                           Nudge{"Move1Pixel", 1, false, false, false}),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace e2e
