@@ -89,8 +89,8 @@ Saver *Saver_Create(const void *native_window)
     }
     // Vertical sync where the renderer has it, against tearing; the loop
     // paces itself all the same.
-    saver->renderer = SDL_CreateRenderer(saver->window, -1,
-                                         SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    saver->renderer =
+        SDL_CreateRenderer(saver->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!saver->renderer) {
         saver->renderer = SDL_CreateRenderer(saver->window, -1, 0);
     }
@@ -148,9 +148,8 @@ int Saver_HandleEvent(Saver *saver, const SDL_Event *event)
         // already is: only a move away from there ends it.
         int x, y;
         SDL_GetGlobalMouseState(&x, &y);
-        return saver->ends_on_input &&
-               (abs(x - saver->start_x) > SAVER_MOVE_SLACK ||
-                abs(y - saver->start_y) > SAVER_MOVE_SLACK);
+        return saver->ends_on_input && (abs(x - saver->start_x) > SAVER_MOVE_SLACK ||
+                                        abs(y - saver->start_y) > SAVER_MOVE_SLACK);
     }
     default:
         return 0;

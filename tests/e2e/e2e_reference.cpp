@@ -66,8 +66,7 @@ bool ReferenceRain::Draw(Frame &frame)
     SDL_RenderClear(renderer);
     Reference_RainDraw(renderer);
     std::vector<Uint8> rgb(static_cast<size_t>(w * h * 3));
-    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3) !=
-        0) {
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3) != 0) {
         return false;
     }
     frame.width = w;
@@ -113,8 +112,7 @@ std::string ReferenceRain::Describe() const
     return std::string(state_->target.Name()) + " " + state_->target.Driver();
 }
 
-void ExpectReferenceAtSomeTick(const std::vector<Frame> &shots, milliseconds elapsed,
-                               bool has_text)
+void ExpectReferenceAtSomeTick(const std::vector<Frame> &shots, milliseconds elapsed, bool has_text)
 {
     ASSERT_FALSE(shots.empty());
     ReferenceRain reference;

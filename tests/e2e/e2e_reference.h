@@ -25,8 +25,7 @@ class ReferenceRain
     // Brings SDL's video up with a field of `width` x `height`; false, with
     // the reason in `error`, if it fails. With `has_text` the pixels under
     // the window program's frame-rate text are not compared.
-    bool Create(std::string &error, int width = kWidth, int height = kHeight,
-                bool has_text = true);
+    bool Create(std::string &error, int width = kWidth, int height = kHeight, bool has_text = true);
 
     // The first tick in [first, last] whose drawing equals one of `shots`
     // (outside the frame-rate text, if there is one), with that shot's index

@@ -47,8 +47,8 @@ bool Grab(Display *dpy, Window win, Frame &frame, int left, int top, int width, 
         for (int x = 0; x < width; ++x) {
             const unsigned long p = XGetPixel(image, x, y);
             frame.pixels[static_cast<size_t>(y * width + x)] = {Channel(p, image->red_mask),
-                                                                 Channel(p, image->green_mask),
-                                                                 Channel(p, image->blue_mask)};
+                                                                Channel(p, image->green_mask),
+                                                                Channel(p, image->blue_mask)};
         }
     }
     XDestroyImage(image);

@@ -60,9 +60,8 @@ class SaverTest : public ProgramWindowTest
         Frame frame;
         const bool drawn = WaitUntil(
             [&] {
-                return program_.HasExited() ||
-                       (Grab(Dpy(), win, frame, 0, 0, width, height) &&
-                        MeasureRain(frame).green >= kSomeGreen);
+                return program_.HasExited() || (Grab(Dpy(), win, frame, 0, 0, width, height) &&
+                                                MeasureRain(frame).green >= kSomeGreen);
             },
             Scaled(milliseconds(10000)));
         EXPECT_TRUE(drawn && program_.Running())
@@ -77,9 +76,9 @@ class SaverTest : public ProgramWindowTest
         }
         elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - started);
         if (const char *dir = getenv("E2E_ARTIFACT_DIR")) {
-            SavePpm(shots.back(), std::string(dir) + "/e2e-saver-" +
-                                      ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                      ".ppm");
+            SavePpm(shots.back(),
+                    std::string(dir) + "/e2e-saver-" +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ppm");
         }
         return shots;
     }
@@ -207,7 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Negative", {"-window-id", "-5"}, nullptr, "Not a window id: \"-5\""},
         Refusal{"PastThirtyTwoBits", {}, "0x100000000", "Not a window id: \"0x100000000\""},
         Refusal{"NoSuchWindow", {}, "0x7FFFFFF", "No window has the id 0x7ffffff"},
-        Refusal{"NoSuchWindowGiven", {"--root", "-window-id", "4242"}, nullptr,
+        Refusal{"NoSuchWindowGiven",
+                {"--root", "-window-id", "4242"},
+                nullptr,
                 "No window has the id 0x1092"},
         Refusal{"UnknownArgument", {"-fps"}, nullptr, "Unknown argument \"-fps\""},
         Refusal{"IdMissing", {"-window-id"}, nullptr, "Unknown argument \"-window-id\""}),
@@ -216,9 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Input sent to the saver's own full-screen window, and whether it ends it.
 struct Nudge {
     const char *name;
-    int dx;        // pointer move from where it was at the start, in pixels
-    bool key;      // a key press and release
-    bool button;   // a button press and release
+    int dx;       // pointer move from where it was at the start, in pixels
+    bool key;     // a key press and release
+    bool button;  // a button press and release
     bool ends_it;
 };
 

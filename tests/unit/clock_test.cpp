@@ -74,12 +74,12 @@ TEST(TickClock, SleepingUntilNextWakesToOneTick)
         float backlog_ms;
         float until_ms;
     } rows[] = {
-        {30, 0.0f, 33.333332f},       // just made
-        {30, 20.0f, 13.333332f},      // part of a tick carried
-        {30, 33.333332f, 0.0f},       // a whole tick waiting: due now
-        {30, 100.0f, 0.0f},           // behind: no sleep at all
-        {60, 16.0f, 0.6666667f},      // under a millisecond left
-        {30, 33.333328f, 0.0000038f}, // one float step short of a tick
+        {30, 0.0f, 33.333332f},        // just made
+        {30, 20.0f, 13.333332f},       // part of a tick carried
+        {30, 33.333332f, 0.0f},        // a whole tick waiting: due now
+        {30, 100.0f, 0.0f},            // behind: no sleep at all
+        {60, 16.0f, 0.6666667f},       // under a millisecond left
+        {30, 33.333328f, 0.0000038f},  // one float step short of a tick
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(testing::Message() << row.rate << " ticks/s, backlog " << row.backlog_ms);

@@ -40,7 +40,10 @@ TEST(SaverArguments, WhereItDraws)
         {{"-window-id", "+12"}, nullptr, SAVER_BAD_WINDOW_ID, 0, "+12"},
         {{"-window-id", "-12"}, nullptr, SAVER_BAD_WINDOW_ID, 0, "-12"},
         {{"-window-id", "12g"}, nullptr, SAVER_BAD_WINDOW_ID, 0, "12g"},
-        {{"-window-id", "99999999999999999999999"}, nullptr, SAVER_BAD_WINDOW_ID, 0,
+        {{"-window-id", "99999999999999999999999"},
+         nullptr,
+         SAVER_BAD_WINDOW_ID,
+         0,
          "99999999999999999999999"},
         {{"--root"}, "window", SAVER_BAD_WINDOW_ID, 0, "window"},
         {{"-window-id"}, nullptr, SAVER_BAD_ARGUMENTS, 0, "-window-id"},
@@ -54,8 +57,8 @@ TEST(SaverArguments, WhereItDraws)
             argv.push_back(const_cast<char *>(arg.c_str()));
             shown += " " + arg;
         }
-        SCOPED_TRACE("args:" + shown + " XSCREENSAVER_WINDOW=" +
-                     (row.env_window ? row.env_window : "(unset)"));
+        SCOPED_TRACE("args:" + shown +
+                     " XSCREENSAVER_WINDOW=" + (row.env_window ? row.env_window : "(unset)"));
         unsigned long id = 0;
         const char *bad = nullptr;
         const SaverWhere where = Saver_ReadArguments(static_cast<int>(argv.size()), argv.data(),

@@ -17,8 +17,8 @@ bool Saver_ParseWindowId(const char *text, unsigned long *id)
         text += 2;
     }
     // strtoul would take a sign or leading blanks: only digits here.
-    if (!*text || strspn(text, base == 16 ? "0123456789abcdefABCDEF" : "0123456789") !=
-                      strlen(text)) {
+    if (!*text ||
+        strspn(text, base == 16 ? "0123456789abcdefABCDEF" : "0123456789") != strlen(text)) {
         return false;
     }
     errno = 0;
@@ -30,8 +30,8 @@ bool Saver_ParseWindowId(const char *text, unsigned long *id)
     return true;
 }
 
-SaverWhere Saver_ReadArguments(int argc, char **argv, const char *env_window,
-                               unsigned long *id, const char **bad)
+SaverWhere Saver_ReadArguments(int argc, char **argv, const char *env_window, unsigned long *id,
+                               const char **bad)
 {
     const char *given = NULL;
     int root = 0;
