@@ -21,26 +21,37 @@ configure_file(${CMAKE_SOURCE_DIR}/resources/${TEVRIN_APPSTREAM_ID}.metainfo.xml
                ${packaging}/${TEVRIN_APPSTREAM_ID}.metainfo.xml @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/copyright.in ${packaging}/copyright @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/resources/tevrin.6.in ${packaging}/tevrin.6 @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/resources/tevrin-saver.6.in ${packaging}/tevrin-saver.6 @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${packaging}/changelog @ONLY)
 # Debian's compression: the most, and no name or time in the header.
 add_custom_command(
-    OUTPUT ${packaging}/tevrin.6.gz ${packaging}/changelog.gz
-    COMMAND gzip -9nkf tevrin.6 changelog
-    DEPENDS ${packaging}/tevrin.6 ${packaging}/changelog
+    OUTPUT ${packaging}/tevrin.6.gz ${packaging}/tevrin-saver.6.gz ${packaging}/changelog.gz
+    COMMAND gzip -9nkf tevrin.6 tevrin-saver.6 changelog
+    DEPENDS ${packaging}/tevrin.6 ${packaging}/tevrin-saver.6 ${packaging}/changelog
     WORKING_DIRECTORY ${packaging}
     VERBATIM)
-add_custom_target(packaging-texts ALL DEPENDS ${packaging}/tevrin.6.gz ${packaging}/changelog.gz)
+add_custom_target(packaging-texts ALL DEPENDS ${packaging}/tevrin.6.gz
+                  ${packaging}/tevrin-saver.6.gz ${packaging}/changelog.gz)
 
+# The screen saver goes where xscreensaver looks for its hacks, with the
+# description its settings dialog shows.
+set(hacks_dir ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
 install(TARGETS tevrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tevrin_saver RUNTIME DESTINATION ${hacks_dir})
 # A stripped install (the package's) also drops the compiler's notes, as
 # Debian's own packaging tools do.
-install(CODE "
-    if(CMAKE_INSTALL_DO_STRIP)
-        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tevrin\"
-            COMMAND_ERROR_IS_FATAL ANY)
-    endif()")
-install(FILES ${packaging}/tevrin.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+foreach(binary ${CMAKE_INSTALL_BINDIR}/tevrin ${hacks_dir}/tevrin-saver)
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${binary}\"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endif()")
+endforeach()
+install(FILES ${packaging}/tevrin.6.gz ${packaging}/tevrin-saver.6.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/tevrin-saver.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/tevrin.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging}/${TEVRIN_APPSTREAM_ID}.metainfo.xml
@@ -57,11 +68,14 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tevrin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${TEVRIN_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "digital rain in a desktop window")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "digital rain in a desktop window and as a screen saver")
 set(CPACK_PACKAGE_DESCRIPTION
     "Columns of printable ASCII characters fall down one 800x600 window at a\n"
     "fixed 30 ticks per second, white at the head and fading through green to\n"
-    "black, with a frame-rate counter in the corner. Close the window to quit.")
+    "black, with a frame-rate counter in the corner. Close the window to quit.\n"
+    "\n"
+    "The same rain comes as a hack for xscreensaver, tevrin-saver, which covers\n"
+    "the screen and draws only once a tick.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # An amusement to watch rather than a game to play, like cmatrix: section
@@ -75,4 +89,5 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver")
 include(CPack)

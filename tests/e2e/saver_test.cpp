@@ -107,6 +107,7 @@ TEST_F(SaverTest, DrawsTheReferenceRainOnTheRootWindow)
 struct Handed {
     const char *name;
     bool in_environment;  // XSCREENSAVER_WINDOW in hex, else -window-id in decimal
+    bool window_goes;     // the window is destroyed under it, else SIGTERM
 };
 
 void PrintTo(const Handed &row, std::ostream *out)
@@ -118,7 +119,7 @@ class HandedWindowTest : public SaverTest, public ::testing::WithParamInterface<
 {
 };
 
-TEST_P(HandedWindowTest, DrawsTheReferenceRainAndFollowsItsSize)
+TEST_P(HandedWindowTest, DrawsTheReferenceRainFollowsItsSizeAndEnds)
 {
     Display *dpy = Dpy();
     const Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 100, 50, 640, 480, 0, 0, 0);
@@ -157,14 +158,21 @@ TEST_P(HandedWindowTest, DrawsTheReferenceRainAndFollowsItsSize)
     EXPECT_GT(rain.lit_columns, 64) << "the rain stayed 640 pixels wide";
     EXPECT_EQ(rain.off_colour, 0);
 
-    ExpectEndsOnSigterm();
-    XDestroyWindow(dpy, win);
-    XSync(dpy, False);
+    if (GetParam().window_goes) {
+        XDestroyWindow(dpy, win);
+        XSync(dpy, False);
+        ExpectCleanExit(Scaled(milliseconds(5000)));
+    } else {
+        ExpectEndsOnSigterm();
+        XDestroyWindow(dpy, win);
+        XSync(dpy, False);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, HandedWindowTest,
-                         ::testing::Values(Handed{"XscreensaverWindow", true},
-                                           Handed{"WindowIdArgument", false}),
+                         ::testing::Values(Handed{"XscreensaverWindow", true, false},
+                                           Handed{"WindowIdArgument", false, false},
+                                           Handed{"WindowDestroyed", true, true}),
                          [](const auto &row) { return std::string(row.param.name); });
 
 // What names no window to draw into.

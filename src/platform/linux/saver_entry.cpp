@@ -48,10 +48,27 @@ static bool CheckWindow(SaverWhere where, unsigned long *id)
     return found;
 }
 
+// The window the saver was handed, and whether the server has said it is gone.
+static unsigned long handed_window;
+static volatile int handed_gone;
+static XErrorHandler default_handler;
+
+// xscreensaver may take its window away before the hack has read its
+// SIGTERM; Xlib's default would end the process on the first request that
+// names it. Any other error goes on to the default.
+static int NoteGone(Display *dpy, XErrorEvent *error)
+{
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
+        error->resourceid == handed_window) {
+        handed_gone = 1;
+        return 0;
+    }
+    return default_handler(dpy, error);
+}
+
 int Platform_WindowGone(const void *)
 {
-    // xscreensaver ends its hacks before it takes their windows away.
-    return 0;
+    return handed_gone;
 }
 
 int Platform_FollowWindow(SDL_Window *window)
@@ -86,6 +103,8 @@ int main(int argc, char **argv)
         if (!CheckWindow(where, &id)) {
             return 1;
         }
+        handed_window = id;
+        default_handler = XSetErrorHandler(NoteGone);
         return Saver_Main((const void *)(uintptr_t)id);
     case SAVER_OWN_WINDOW:
         break;
