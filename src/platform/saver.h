@@ -5,6 +5,11 @@
 
 #include <SDL.h>
 
+// Keeps a handed window's going away, which the saver learns of only from
+// the next request that names it, from ending the process. Called once
+// SDL's video is up, before the window is handed to SDL. 0 on success.
+int Platform_GuardWindow(const void *native_window);
+
 // Whether the window the saver was handed to draw into has gone away, as the
 // preview's does when its settings dialog closes.
 int Platform_WindowGone(const void *native_window);

@@ -74,6 +74,9 @@ Saver *Saver_Create(const void *native_window)
     }
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     if (native_window) {
+        if (Platform_GuardWindow(native_window) != 0) {
+            return Fail(saver, "Could not watch the window: %s\n");
+        }
         saver->window = SDL_CreateWindowFrom(native_window);
         if (saver->window && Platform_FollowWindow(saver->window) != 0) {
             SDL_Log("Could not follow the window's size: %s\n", SDL_GetError());

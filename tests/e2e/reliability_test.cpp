@@ -14,12 +14,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "e2e_probe.h"
 #include "e2e_window.h"
 
 namespace e2e {
@@ -48,53 +47,6 @@ constexpr double kFloodRate = 3000;
 // second even with no input at all; a loop held back by the flood would
 // wait for all of its 12 s.
 constexpr double kMaxFrameGapMs = 2000;
-
-// A presented frame that ran the rain's clock, as the probe library saw it.
-struct TickFrame {
-    long rand_calls;  // since the previous present
-    double at_ms;     // CLOCK_MONOTONIC
-};
-
-// What the probe library saw the program do.
-struct ProbeTrace {
-    std::vector<TickFrame> frames;  // in order
-    int targets_resets = 0;
-    int device_resets = 0;
-};
-
-double MonotonicMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-ProbeTrace ReadTrace(const std::string &path)
-{
-    ProbeTrace trace;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string kind;
-        words >> kind;
-        if (kind == "frame") {
-            long frame = 0;
-            TickFrame tick_frame = {};
-            std::string rand_word, at_word;
-            if (words >> frame >> rand_word >> tick_frame.rand_calls >> at_word >>
-                tick_frame.at_ms) {
-                trace.frames.push_back(tick_frame);
-            }
-        } else if (kind == "reset") {
-            std::string which;
-            words >> which;
-            trace.targets_resets += which == "targets";
-            trace.device_resets += which == "device";
-        }
-    }
-    return trace;
-}
 
 class ReliabilityTest : public ProgramWindowTest
 {
@@ -266,7 +218,7 @@ TEST_F(ReliabilityTest, StallRunsEveryMissedTick)
         << "no frame ran a tick within 5 s of SIGCONT";
     ASSERT_TRUE(program_.Running()) << program_.DescribeEnd();
     ExpectMovingRain("after-stall");
-    TickFrame catch_up = {0, stopped};
+    TickFrame catch_up = {0, 0, stopped};
     for (size_t i = before; i < trace.frames.size(); ++i) {
         if (trace.frames[i].rand_calls > catch_up.rand_calls) {
             catch_up = trace.frames[i];

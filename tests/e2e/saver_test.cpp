@@ -8,12 +8,16 @@
 #include <X11/extensions/XTest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "e2e_probe.h"
 #include "e2e_reference.h"
 #include "e2e_window.h"
 
@@ -52,9 +56,11 @@ class SaverTest : public ProgramWindowTest
         ASSERT_TRUE(program_.Start(argv, env, error)) << error;
     }
 
-    // Waits, bounded, for rain in `width` x `height` of `win`, then takes a
-    // few looks a frame or more apart, timed from when the saver started.
-    std::vector<Frame> LooksAtRain(Window win, int width, int height, milliseconds &elapsed)
+    // Waits, at most `limit`, for rain in `width` x `height` of `win`, then
+    // takes a few looks a frame or more apart, timed from when the saver
+    // started; none if no rain came.
+    std::vector<Frame> LooksAtRain(Window win, int width, int height, milliseconds &elapsed,
+                                   milliseconds limit = milliseconds(10000))
     {
         const auto started = Clock::now();
         Frame frame;
@@ -63,10 +69,13 @@ class SaverTest : public ProgramWindowTest
                 return program_.HasExited() || (Grab(Dpy(), win, frame, 0, 0, width, height) &&
                                                 MeasureRain(frame).green >= kSomeGreen);
             },
-            Scaled(milliseconds(10000)));
+            Scaled(limit));
         EXPECT_TRUE(drawn && program_.Running())
             << "no rain in the window; saver " << program_.DescribeEnd() << ", stderr "
             << program_.Stderr();
+        if (!drawn) {
+            return {};
+        }
         std::vector<Frame> shots = {frame};
         for (int i = 0; i < 3; ++i) {
             std::this_thread::sleep_for(Scaled(milliseconds(100)));
@@ -101,6 +110,39 @@ TEST_F(SaverTest, DrawsTheReferenceRainOnTheRootWindow)
     ExpectReferenceAtSomeTick(shots, elapsed, false);
     EXPECT_EQ(FindWindow(), 0ul) << "a window of its own besides the root window";
     ExpectEndsOnSigterm();
+}
+
+// The picture changes only on a tick: the saver presents once a tick, never
+// between ticks, and sleeps in between.
+TEST_F(SaverTest, PresentsOncePerTick)
+{
+    const char *probe = getenv("PROBE_PRELOAD");
+    ASSERT_NE(probe, nullptr) << "PROBE_PRELOAD is not set";
+    char path[] = "/tmp/tevrin-e2e-saver-probe-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EnvChanges env = ProgramEnv();
+    env["LD_PRELOAD"] = std::string(probe);
+    env["PROBE_TRACE"] = std::string(path);
+    StartSaver({"--root"}, env);
+    Display *dpy = Dpy();
+    milliseconds elapsed;
+    LooksAtRain(DefaultRootWindow(dpy), DisplayWidth(dpy, DefaultScreen(dpy)),
+                DisplayHeight(dpy, DefaultScreen(dpy)), elapsed);
+    std::this_thread::sleep_for(milliseconds(3000));
+    ExpectEndsOnSigterm();
+    const ProbeTrace trace = ReadTrace(path);
+    unlink(path);
+
+    ASSERT_GE(trace.frames.size(), 30u) << "fewer than 10 frames a second";
+    const TickFrame &first = trace.frames.front();
+    const TickFrame &last = trace.frames.back();
+    // Every present ran the clock: the probe numbers all presents, and only
+    // those that ran a tick are in the trace. So there are no more presents
+    // than ticks, and none between them.
+    EXPECT_EQ(last.number - first.number + 1, static_cast<long>(trace.frames.size()))
+        << "presents without a tick";
 }
 
 // How xscreensaver names its window, and how a person may.
@@ -297,6 +339,97 @@ INSTANTIATE_TEST_SUITE_P(Input, OwnWindowTest,
                                            Nudge{"Move50Pixels", 50, false, false, true},
                                            Nudge{"Move1Pixel", 1, false, false, false}),
                          [](const auto &row) { return std::string(row.param.name); });
+
+// xscreensaver refuses to start hacks as root: it and its commands run as
+// this user.
+const std::vector<std::string> kAsNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                            "--clear-groups"};
+
+class XscreensaverTest : public SaverTest
+{
+  protected:
+    void SetUp() override
+    {
+        hack_ = getenv("TEVRIN_XSCREENSAVER_HACK") ? getenv("TEVRIN_XSCREENSAVER_HACK") : "";
+        if (hack_.empty()) {
+            GTEST_SKIP()
+                << "set TEVRIN_XSCREENSAVER_HACK to the installed hack (scripts/package-ci)";
+        }
+        SaverTest::SetUp();
+        char dir[] = "/tmp/tevrin-xscreensaver-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        home_ = dir;
+        chmod(dir, 0777);
+    }
+
+    void TearDown() override
+    {
+        if (!home_.empty()) {
+            (void)system(("rm -rf " + home_).c_str());
+        }
+    }
+
+    // Runs xscreensaver-command with `verb` as its user; true if it succeeded.
+    bool Command(const std::string &verb)
+    {
+        std::vector<std::string> argv = kAsNobody;
+        argv.insert(argv.end(),
+                    {"/usr/bin/env", "HOME=" + home_, "/usr/bin/xscreensaver-command", verb});
+        Process command;
+        std::string error;
+        return command.Start(argv, ProgramEnv(), error) &&
+               command.WaitForExit(Scaled(milliseconds(5000))) && command.ExitedWith(0);
+    }
+
+    // Whether a process of the hack is running, by its executable's name.
+    bool HackRunning()
+    {
+        const std::string name = hack_.substr(hack_.rfind('/') + 1);
+        return system(("pgrep -x '" + name + "' >/dev/null").c_str()) == 0;
+    }
+
+    std::string hack_;
+    std::string home_;
+};
+
+TEST_F(XscreensaverTest, RunsTheInstalledHackAndStopsIt)
+{
+    ASSERT_FALSE(HackRunning()) << "a hack is running already";
+    // The hack by its name alone: xscreensaver finds it where it was
+    // installed, as it finds its own.
+    const std::string name = hack_.substr(hack_.rfind('/') + 1);
+    {
+        std::ofstream settings(home_ + "/.xscreensaver");
+        settings << "mode: one\nselected: 0\nfade: False\nunfade: False\nlock: False\n"
+                 << "splash: False\ntimeout: 0:30:00\nprograms: " << name << " --root \\n\n";
+    }
+    chmod((home_ + "/.xscreensaver").c_str(), 0644);
+    std::vector<std::string> argv = kAsNobody;
+    argv.insert(argv.end(), {"/usr/bin/env", "HOME=" + home_, "/usr/bin/xscreensaver", "-no-splash",
+                             "-verbose"});
+    std::string error;
+    ASSERT_TRUE(program_.Start(argv, ProgramEnv(), error)) << error;
+    ASSERT_TRUE(WaitUntil([&] { return program_.HasExited() || Command("-version"); },
+                          Scaled(milliseconds(10000))))
+        << "xscreensaver did not answer; " << program_.DescribeEnd() << ": " << program_.Stderr();
+
+    ASSERT_TRUE(Command("-activate"));
+    Display *dpy = Dpy();
+    const int width = DisplayWidth(dpy, DefaultScreen(dpy));
+    const int height = DisplayHeight(dpy, DefaultScreen(dpy));
+    milliseconds elapsed;
+    // xscreensaver starts its hacks niced, and llvmpipe compiles its
+    // shaders first: on a busy machine the first frame takes a while.
+    const auto shots =
+        LooksAtRain(DefaultRootWindow(dpy), width, height, elapsed, milliseconds(40000));
+    EXPECT_TRUE(HackRunning()) << "xscreensaver: " << program_.Stderr();
+    ExpectReferenceAtSomeTick(shots, elapsed, false);
+
+    ASSERT_TRUE(Command("-deactivate"));
+    EXPECT_TRUE(WaitUntil([&] { return !HackRunning(); }, Scaled(milliseconds(5000))))
+        << "the hack outlived -deactivate";
+    program_.Stop(SIGTERM, milliseconds(5000));
+}
 
 }  // namespace
 }  // namespace e2e

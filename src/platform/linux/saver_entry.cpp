@@ -55,7 +55,7 @@ static XErrorHandler default_handler;
 
 // xscreensaver may take its window away before the hack has read its
 // SIGTERM; Xlib's default would end the process on the first request that
-// names it. Any other error goes on to the default.
+// names it. Any other error goes on to the handler before ours.
 static int NoteGone(Display *dpy, XErrorEvent *error)
 {
     if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
@@ -64,6 +64,15 @@ static int NoteGone(Display *dpy, XErrorEvent *error)
         return 0;
     }
     return default_handler(dpy, error);
+}
+
+int Platform_GuardWindow(const void *native_window)
+{
+    // Set after SDL's own, which would query the screen from inside the
+    // handler and hang in Xlib.
+    handed_window = (unsigned long)(uintptr_t)native_window;
+    default_handler = XSetErrorHandler(NoteGone);
+    return 0;
 }
 
 int Platform_WindowGone(const void *)
@@ -103,8 +112,6 @@ int main(int argc, char **argv)
         if (!CheckWindow(where, &id)) {
             return 1;
         }
-        handed_window = id;
-        default_handler = XSetErrorHandler(NoteGone);
         return Saver_Main((const void *)(uintptr_t)id);
     case SAVER_OWN_WINDOW:
         break;

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
+# What the screen saver costs while nobody watches: processor time of the
+# whole process (all threads) per second of rain, and the frames it presents,
+# on the root window of an Xvfb of each size; beside it, in the same run and
+# taking turns, xscreensaver's glmatrix hack (package xscreensaver-gl) when
+# it is installed.
+# usage: bench/saver.sh [seconds measured per turn, default 10] [turns, default 3]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-10}
+turns=${2:-3}
+warmup=3
+glmatrix=/usr/libexec/xscreensaver/glmatrix
+
+cmake -S . -B build -DBUILD_TESTING=ON >/dev/null
+cmake --build build -j "$(nproc)" --target tevrin_saver tevrin_probe_preload >/dev/null
+probe=$PWD/build/tests/e2e/libtevrin_probe_preload.so
+trace=$(mktemp)
+server=
+trap 'rm -f "$trace"; [ -z "$server" ] || kill "$server" 2>/dev/null || true' EXIT
+
+# Clock ticks of processor time the process has used, all its threads.
+cpu_ticks() {
+    awk '{ print $14 + $15 }' "/proc/$1/stat"
+}
+
+# Measures one program (the arguments after the first) for $seconds after
+# $warmup: prints "<share of a core in %> <frames a second>", the frames
+# counted only when the first argument is 1 (the probe's trace).
+measure() {
+    local counted=$1
+    shift
+    "$@" & local pid=$!
+    sleep "$warmup"
+    local cpu0 frames0
+    cpu0=$(cpu_ticks "$pid")
+    frames0=$(wc -l <"$trace")
+    sleep "$seconds"
+    local cpu1 frames1
+    cpu1=$(cpu_ticks "$pid")
+    frames1=$(wc -l <"$trace")
+    kill -TERM "$pid"
+    wait "$pid" 2>/dev/null || true
+    local hz
+    hz=$(getconf CLK_TCK)
+    awk -v c=$((cpu1 - cpu0)) -v f=$((frames1 - frames0)) -v s="$seconds" -v hz="$hz" \
+        -v counted="$counted" 'BEGIN { printf "%.1f %s\n", 100 * c / hz / s, counted ? sprintf("%.1f", f / s) : "-" }'
+}
+
+for size in 800x600 1280x1024; do
+    display=:$((RANDOM % 400 + 300))
+    Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp 2>/dev/null &
+    server=$!
+    export DISPLAY=$display
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    echo "== ${size}, ${seconds} s a turn after ${warmup} s, ${turns} turns"
+    printf '%-6s %18s %16s %20s %10s\n' turn "tevrin % of a core" "tevrin frames/s" \
+        "glmatrix % of a core" ratio
+    for turn in $(seq "$turns"); do
+        : >"$trace"
+        read -r cpu fps < <(measure 1 env PROBE_TRACE="$trace" LD_PRELOAD="$probe" \
+            build/tevrin-saver --root)
+        other=- ratio=-
+        if [ -x "$glmatrix" ]; then
+            read -r other _ < <(measure 0 "$glmatrix" -root)
+            ratio=$(awk -v a="$cpu" -v b="$other" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')
+        fi
+        printf '%-6s %18s %16s %20s %10s\n' "$turn" "$cpu" "$fps" "$other" "$ratio"
+    done
+    kill "$server"
+    wait "$server" 2>/dev/null || true
+    server=
+done

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: Zlib
+// What the probe library (probe_preload.cpp) writes about the frames a
+// program presents, read back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// A presented frame that ran the rain's clock, as the probe library saw it.
+struct TickFrame {
+    long number;      // of all presents, counted from 1
+    long rand_calls;  // since the previous present
+    double at_ms;     // CLOCK_MONOTONIC
+};
+
+// What the probe library saw the program do.
+struct ProbeTrace {
+    std::vector<TickFrame> frames;  // in order
+    int targets_resets = 0;
+    int device_resets = 0;
+};
+
+// CLOCK_MONOTONIC in milliseconds, the probe's own clock.
+double MonotonicMs();
+
+ProbeTrace ReadTrace(const std::string &path);
+
+}  // namespace e2e
