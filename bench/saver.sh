@@ -64,7 +64,7 @@ for size in 800x600 1280x1024; do
         other=- ratio=-
         if [ -x "$glmatrix" ]; then
             read -r other _ < <(measure 0 "$glmatrix" -root)
-            ratio=$(awk -v a="$cpu" -v b="$other" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')
+            ratio=$(awk -v a="$cpu" -v b="$other" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
         fi
         printf '%-6s %18s %16s %20s %10s\n' "$turn" "$cpu" "$fps" "$other" "$ratio"
     done

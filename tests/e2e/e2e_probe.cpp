@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Zlib
 #include "e2e_probe.h"
 
+#include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -39,6 +41,26 @@ ProbeTrace ReadTrace(const std::string &path)
         }
     }
     return trace;
+}
+
+bool AddProbe(EnvChanges &env, std::string &trace_path, std::string &error)
+{
+    const char *probe = getenv("PROBE_PRELOAD");
+    if (!probe) {
+        error = "PROBE_PRELOAD is not set";
+        return false;
+    }
+    char path[] = "/tmp/tevrin-e2e-probe-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) {
+        error = "cannot make a trace file in /tmp";
+        return false;
+    }
+    close(fd);
+    trace_path = path;
+    env["LD_PRELOAD"] = std::string(probe);
+    env["PROBE_TRACE"] = trace_path;
+    return true;
 }
 
 }  // namespace e2e

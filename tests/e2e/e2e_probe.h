@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e_support.h"
+
 namespace e2e {
 
 // A presented frame that ran the rain's clock, as the probe library saw it.
@@ -26,5 +28,10 @@ struct ProbeTrace {
 double MonotonicMs();
 
 ProbeTrace ReadTrace(const std::string &path);
+
+// `env` with the probe library preloaded and tracing to a new file, whose
+// path goes to `trace_path`; false, with the reason in `error`, if the
+// library is not known (PROBE_PRELOAD) or no file could be made.
+bool AddProbe(EnvChanges &env, std::string &trace_path, std::string &error);
 
 }  // namespace e2e

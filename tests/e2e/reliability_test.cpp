@@ -61,16 +61,9 @@ class ReliabilityTest : public ProgramWindowTest
     // Runs the program with the probe library watching it.
     void StartWithProbe()
     {
-        const char *probe = getenv("PROBE_PRELOAD");
-        ASSERT_NE(probe, nullptr) << "PROBE_PRELOAD is not set";
-        char path[] = "/tmp/tevrin-e2e-probe-XXXXXX";
-        const int fd = mkstemp(path);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        trace_path_ = path;
         EnvChanges env = ProgramEnv();
-        env["LD_PRELOAD"] = std::string(probe);
-        env["PROBE_TRACE"] = trace_path_;
+        std::string error;
+        ASSERT_TRUE(AddProbe(env, trace_path_, error)) << error;
         StartProgram(env);
     }
 

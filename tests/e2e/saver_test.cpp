@@ -116,15 +116,9 @@ TEST_F(SaverTest, DrawsTheReferenceRainOnTheRootWindow)
 // between ticks, and sleeps in between.
 TEST_F(SaverTest, PresentsOncePerTick)
 {
-    const char *probe = getenv("PROBE_PRELOAD");
-    ASSERT_NE(probe, nullptr) << "PROBE_PRELOAD is not set";
-    char path[] = "/tmp/tevrin-e2e-saver-probe-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
     EnvChanges env = ProgramEnv();
-    env["LD_PRELOAD"] = std::string(probe);
-    env["PROBE_TRACE"] = std::string(path);
+    std::string path, error;
+    ASSERT_TRUE(AddProbe(env, path, error)) << error;
     StartSaver({"--root"}, env);
     Display *dpy = Dpy();
     milliseconds elapsed;
@@ -133,7 +127,7 @@ TEST_F(SaverTest, PresentsOncePerTick)
     std::this_thread::sleep_for(milliseconds(3000));
     ExpectEndsOnSigterm();
     const ProbeTrace trace = ReadTrace(path);
-    unlink(path);
+    unlink(path.c_str());
 
     ASSERT_GE(trace.frames.size(), 30u) << "fewer than 10 frames a second";
     const TickFrame &first = trace.frames.front();
