@@ -375,11 +375,11 @@ class XscreensaverTest : public SaverTest
                command.WaitForExit(Scaled(milliseconds(5000))) && command.ExitedWith(0);
     }
 
-    // Whether a process of the hack is running, by its executable's name.
+    // Whether a process of the hack runs as xscreensaver's user.
     bool HackRunning()
     {
         const std::string name = hack_.substr(hack_.rfind('/') + 1);
-        return system(("pgrep -x '" + name + "' >/dev/null").c_str()) == 0;
+        return system(("pgrep -u 65534 -x '" + name + "' >/dev/null").c_str()) == 0;
     }
 
     std::string hack_;
