@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: Zlib
-# Packs EXE, the DLLs it needs, found in DIRS, and the EXTRA files into ZIP,
-# with the NOTICES (the licences of the libraries in the DLLs) in licences/. The DLLs found
+# Packs EXE and the DLLs it needs, found in DIRS, into ZIP, with the EXTRA
+# files (the program's own licences) and the NOTICES (the licences of the
+# libraries in it and the DLLs) in licences/. The DLLs found
 # nowhere in DIRS are the system's own. Windows matches DLL names without
 # regard to case, so this does too.
 cmake_minimum_required(VERSION 3.25)
@@ -35,16 +36,14 @@ endwhile()
 get_filename_component(dir ${ZIP} DIRECTORY)
 set(stage ${dir}/tevrin-win64)
 file(REMOVE_RECURSE ${stage})
-file(COPY ${EXE} ${dlls} ${EXTRA} DESTINATION ${stage})
-if(NOTICES)
-    file(COPY ${NOTICES} DESTINATION ${stage}/licences)
-endif()
+file(COPY ${EXE} ${dlls} DESTINATION ${stage})
+file(COPY ${EXTRA} ${NOTICES} DESTINATION ${stage}/licences)
 file(REMOVE ${ZIP})
 # The same zip from the same files: named in a fixed order, and dated
 # SOURCE_DATE_EPOCH when it is set (cmake -E tar reads it).
-set(entries ${EXE} ${dlls} ${EXTRA})
+set(entries ${EXE} ${dlls})
 list(TRANSFORM entries REPLACE ".*/" "tevrin-win64/")
-set(notices ${NOTICES})
+set(notices ${EXTRA} ${NOTICES})
 list(TRANSFORM notices REPLACE ".*/" "tevrin-win64/licences/")
 list(APPEND entries ${notices})
 list(SORT entries)
