@@ -4,6 +4,10 @@
 add_library(tevrin_saver_core STATIC src/saver/saver.cpp)
 target_link_libraries(tevrin_saver_core PUBLIC tevrin_rain)
 
+if(WIN32)
+    return()  # tevrin.scr: cmake/windows.cmake
+endif()
+
 find_package(X11 REQUIRED)
 add_executable(tevrin_saver src/platform/linux/saver_entry.cpp src/platform/linux/saver_window.cpp)
 set_target_properties(tevrin_saver PROPERTIES OUTPUT_NAME tevrin-saver)

@@ -4,13 +4,6 @@
 # the browser its turn through Asyncify.
 target_sources(tevrin_core PRIVATE src/platform/web/yield.cpp)
 
-# The companion libraries are static here, and their targets named so.
-foreach(lib SDL2_ttf SDL2_image SDL2_mixer)
-    if(NOT TARGET ${lib}::${lib})
-        add_library(${lib}::${lib} ALIAS ${lib}::${lib}-static)
-    endif()
-endforeach()
-
 add_executable(tevrin src/main.cpp src/platform/linux/entry.cpp)
 set_target_properties(tevrin PROPERTIES SUFFIX .js)
 set(library ${CMAKE_SOURCE_DIR}/src/platform/web/library.js)

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: Zlib
 # The Windows build: WinMain and the Win32 resource calls, the resources in the
-# executable's resource section, a 64-bit GUI-subsystem executable, and a zip
-# with the executable and the DLLs it loads.
+# executable's resource section, a 64-bit GUI-subsystem program and screen
+# saver with the libraries linked in, and a zip with them.
 enable_language(RC)
 
 target_sources(tevrin_rain PRIVATE src/platform/windows/resources.cpp)
@@ -18,10 +18,30 @@ set_source_files_properties(${rc_file} PROPERTIES
 # The program and the benchmark look their resources up in themselves.
 add_library(tevrin_resources OBJECT ${rc_file})
 # No C++ runtime DLLs to ship, nor to find for the benchmark.
-target_link_options(tevrin_core INTERFACE -static-libgcc -static-libstdc++)
+target_link_options(tevrin_rain INTERFACE -static-libgcc -static-libstdc++)
 
 add_executable(tevrin WIN32 src/main.cpp src/platform/windows/entry.cpp)
 target_link_libraries(tevrin PRIVATE tevrin_resources)
+
+# tevrin.scr, with resources of its own: the name the Screen Saver settings
+# list, and a version.
+include(cmake/saver.cmake)
+set(saver_rc ${CMAKE_SOURCE_DIR}/resources/tevrin-saver.rc)
+set_source_files_properties(${saver_rc} PROPERTIES
+    COMPILE_OPTIONS "-I${CMAKE_SOURCE_DIR}/resources"
+    COMPILE_DEFINITIONS "TEVRIN_VERSION_MAJOR=${PROJECT_VERSION_MAJOR};TEVRIN_VERSION_MINOR=${PROJECT_VERSION_MINOR};TEVRIN_VERSION_PATCH=${PROJECT_VERSION_PATCH}"
+    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/LiberationMono-Bold.ttf;${CMAKE_SOURCE_DIR}/resources/icon.ico;${CMAKE_SOURCE_DIR}/resources/tevrin.manifest")
+add_executable(tevrin_scr WIN32
+    src/platform/windows/saver_entry.cpp
+    src/platform/windows/saver_arguments.cpp
+    ${saver_rc})
+set_target_properties(tevrin_scr PROPERTIES OUTPUT_NAME tevrin SUFFIX .scr)
+target_link_libraries(tevrin_scr PRIVATE tevrin_saver_core)
+
+# The Wine test's helper, built on demand (scripts/windows-saver-test).
+add_executable(tevrin_saver_probe EXCLUDE_FROM_ALL tests/windows/saver_probe.cpp)
+target_link_libraries(tevrin_saver_probe PRIVATE version)
+target_link_options(tevrin_saver_probe PRIVATE -static-libgcc -static-libstdc++)
 
 # The libraries' licences, which scripts/windows-deps collects beside them:
 # several ask that a binary carry their notice.

@@ -98,6 +98,17 @@ drop_image_codec_deps() {
         "$prefix/lib/cmake/SDL2_image/SDL2_imageConfig.cmake"
 }
 
+# SDL2_mixer's package file links its static library with opusfile but does
+# not look for it. The arguments are what opusfile needs after it on the link
+# line, where the linker asks for that (mingw's does; emscripten's does not).
+find_mixer_opusfile() { # libraries...
+    local config=$prefix/lib/cmake/SDL2_mixer/SDL2_mixerConfig.cmake libraries
+    grep -q 'find_dependency(opusfile)' "$config" && return 0
+    libraries=$(IFS=';' && echo "$*")
+    sed -i "s|^include(CMakeFindDependencyMacro)\$|&\nset(opusfile_LINK_LIBRARIES \"$libraries\")\nfind_dependency(opusfile)|" \
+        "$config"
+}
+
 # Copies each source package's copyright file to $prefix/share/licences: the
 # libraries end up inside what we ship, and several ask that it carry their
 # notices.

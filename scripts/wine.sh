@@ -1,8 +1,21 @@
 # SPDX-License-Identifier: Zlib
-# Wine on a private Xvfb, for scripts/windows-test and scripts/windows-bench.
-# Sourced. start_wine exports DISPLAY and WINEPREFIX; the prefix is made by
-# the first run (slow) and kept for the next ones. stop_wine ends Wine's
-# server and the Xvfb.
+# Wine on a private Xvfb, for scripts/windows-test, windows-saver-test and
+# windows-bench. Sourced. start_wine exports DISPLAY and WINEPREFIX; the
+# prefix is made by the first run (slow) and kept for the next ones. stop_wine
+# ends Wine's server and the Xvfb. check prints a test's verdict and counts
+# the failures.
+
+failures=0
+check() { # description, condition...
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAILED: $what"
+        failures=$((failures + 1))
+    fi
+}
 
 start_wine() { # display, prefix (a directory name in ~/.cache)
     export WINEPREFIX=${XDG_CACHE_HOME:-$HOME/.cache}/$2
@@ -21,9 +34,18 @@ start_wine() { # display, prefix (a directory name in ~/.cache)
     timeout 120 wineserver -w
 }
 
+# Xvfb has no window manager: tells Wine not to wait for one. Otherwise hiding
+# a window Wine would have had managed (a full-screen one, say) waits two
+# seconds for a manager to withdraw it, and a process ending takes that long.
+without_window_manager() {
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+    timeout 120 wineserver -w
+}
+
 xvfb=
 stop_wine() {
     wineserver -k 2>/dev/null || true
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    xvfb=
     return 0
 }

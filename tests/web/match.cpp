@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: Zlib
-// Finds the tick whose per-cell reference drawing a picture of the web page's
-// canvas shows, outside the frame-rate corner, with rand() drawing the page's
-// sequence (web_rand.cpp). The program's own drawing finds the candidate, the
-// reference must then equal the picture too. Both are drawn with the renderer
-// SDL picks for a window (the browser test asks for OpenGL ES 2, which WebGL
-// is): GPU blending rounds as the page's does, the software renderer's not.
-//   tevrin_web_match PICTURE.png [LAST_TICK [TOLERANCE]]
+// Finds the tick whose per-cell reference drawing a picture of the program's
+// rain shows, with rand() drawing the sequence of the system the picture came
+// from (web_rand.cpp for the web page, tests/windows/windows_rand.cpp under
+// Wine). The field is made at the picture's size. The program's own drawing
+// finds the candidate, the reference must then equal the picture too. Both
+// are drawn with the renderer SDL picks for a window (the browser test asks
+// for OpenGL ES 2, which WebGL is): GPU blending rounds as the page's does,
+// the software renderer's not.
+//   tevrin_web_match PICTURE.png [LAST_TICK [TOLERANCE [CORNER]]]
 // A match differs by at most TOLERANCE (default 0) in any channel of any
-// pixel; a wrong tick differs by whole glyphs. Prints the tick and the
-// differences and exits 0 on a match; prints the closest tick's differences
-// and exits 1 otherwise.
+// pixel; a wrong tick differs by whole glyphs. CORNER 1 (the default) leaves
+// the frame-rate text's corner out; the saver, which has none, gives 0.
+// Prints the tick and the differences and exits 0 on a match; prints the
+// closest tick's differences and exits 1 otherwise.
 #include <SDL_image.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,7 +22,10 @@
 #include "reference.h"
 #include "test_renderer.h"
 
-enum { W = 800, H = 600, CORNER_W = 100, CORNER_H = 21 };
+enum { CORNER_W = 100, CORNER_H = 21 };
+
+// The picture's size, and whether the corner is left out.
+static int W, H, corner = 1;
 
 struct Difference {
     long pixels;         // differing in red, green or blue
@@ -34,7 +40,7 @@ static Difference Compare(const SDL_Surface *picture, const SDL_Surface *frame)
     for (int y = 0; y < H; y++) {
         const Uint32 *a = (const Uint32 *)((const Uint8 *)picture->pixels + y * picture->pitch);
         const Uint32 *b = (const Uint32 *)((const Uint8 *)frame->pixels + y * frame->pitch);
-        for (int x = y < CORNER_H ? CORNER_W : 0; x < W; x++) {
+        for (int x = corner && y < CORNER_H ? CORNER_W : 0; x < W; x++) {
             if (((a[x] ^ b[x]) & 0xFFFFFF) == 0) {
                 continue;
             }
@@ -91,11 +97,12 @@ static int Match(const SDL_Surface *picture, SDL_Surface *frame, SDL_Renderer *r
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: %s PICTURE.png [LAST_TICK [TOLERANCE]]\n", argv[0]);
+        fprintf(stderr, "usage: %s PICTURE.png [LAST_TICK [TOLERANCE [CORNER]]]\n", argv[0]);
         return 2;
     }
     const int last_tick = argc > 2 ? atoi(argv[2]) : 5000;
     const int tolerance = argc > 3 ? atoi(argv[3]) : 0;
+    corner = argc > 4 ? atoi(argv[4]) : 1;
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0) {
         fprintf(stderr, "SDL_Init or TTF_Init: %s\n", SDL_GetError());
         return 2;
@@ -104,13 +111,16 @@ int main(int argc, char **argv)
     SDL_Surface *loaded = IMG_Load(argv[1]);
     SDL_Surface *picture =
         loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : NULL;
-    SDL_Surface *frame = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+    W = picture ? picture->w : 0;
+    H = picture ? picture->h : 0;
+    SDL_Surface *frame =
+        picture ? SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888) : NULL;
     UseDefaultRenderer = true;
     TestRenderer target;
     SDL_Renderer *renderer = frame && target.Create(W, H) ? target.renderer : NULL;
-    ActiveRain = Rain_Create(W, H);
-    if (!picture || picture->w != W || picture->h != H) {
-        fprintf(stderr, "%s: not an %dx%d picture: %s\n", argv[1], W, H, SDL_GetError());
+    ActiveRain = picture ? Rain_Create(W, H) : NULL;
+    if (!picture) {
+        fprintf(stderr, "%s: not a picture: %s\n", argv[1], SDL_GetError());
     } else if (!renderer || !ActiveRain) {
         fprintf(stderr, "no renderer or field: %s\n", SDL_GetError());
     } else {

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: Zlib
+// tevrin.scr: the saver as Windows runs one. The Screen Saver settings start
+// it with /p and the handle of their little picture, which belongs to their
+// own process: the saver draws into a child window of its own laid over it,
+// and ends when the picture goes, taking the child with it. It draws that in
+// software: a few hundred pixels need no graphics device, and one bound to a
+// window inside another process's does not show under Wine.
+#include <windows.h>
+
+#include <SDL.h>
+#include <stdint.h>
+#include <stdlib.h>
+
+#include "platform/saver.h"
+#include "platform/windows/saver_arguments.h"
+#include "saver/saver.h"
+
+static const wchar_t PREVIEW_CLASS[] = L"TevrinPreview";
+
+static HWND CreatePreview(HINSTANCE instance, HWND picture)
+{
+    WNDCLASSW window_class = {};
+    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.hInstance = instance;
+    window_class.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
+    window_class.lpszClassName = PREVIEW_CLASS;
+    if (!RegisterClassW(&window_class)) {
+        return NULL;
+    }
+    RECT area;
+    if (!GetClientRect(picture, &area)) {
+        return NULL;
+    }
+    return CreateWindowExW(0, PREVIEW_CLASS, L"Tevrin", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 0,
+                           area.right, area.bottom, picture, NULL, instance, NULL);
+}
+
+int Platform_WindowGone(const void *native_window)
+{
+    // The picture's end destroys the child too; asking after both does not
+    // lean on when that reaches this process.
+    const HWND window = (HWND)native_window;
+    return !IsWindow(window) || !IsWindow(GetParent(window));
+}
+
+static int Preview(HINSTANCE instance, HWND picture)
+{
+    const HWND preview = CreatePreview(instance, picture);
+    if (!preview) {
+        SDL_Log("Could not create the preview window: error %lu\n", GetLastError());
+        return 1;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    const int status = Saver_Main(preview);
+    if (IsWindow(preview)) {
+        DestroyWindow(preview);
+    }
+    return status;
+}
+
+// SDL's main wrapper is not used (SDL_MAIN_HANDLED): the C runtime calls this
+// and turns its result into the exit code.
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    uintptr_t window = 0;
+    switch (Saver_ReadArguments(__argc, __argv, &window)) {
+    case SAVER_FULL_SCREEN:
+        return Saver_Main(NULL);
+    case SAVER_PREVIEW:
+        if (!IsWindow((HWND)window)) {
+            SDL_Log("No window has the handle %llu: use tevrin.scr with %s\n",
+                    (unsigned long long)window, SAVER_USAGE);
+            return 2;
+        }
+        return Preview(instance, (HWND)window);
+    case SAVER_SETTINGS: {
+        const HWND owner = IsWindow((HWND)window) ? (HWND)window : NULL;
+        MessageBoxW(owner, L"Tevrin has nothing to set: the rain always falls the same way.",
+                    L"Tevrin", MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    case SAVER_BAD_ARGUMENTS:
+        break;
+    }
+    SDL_Log("Use tevrin.scr with %s\n", SAVER_USAGE);
+    return 2;
+}

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: Zlib
+// rand() as the Windows C runtime (msvcrt.dll, which mingw-w64 links, and
+// Wine's) has it, so that the field here takes the same values, tick for
+// tick, as the one in the Windows program: a 32-bit linear congruential
+// generator of the calling thread whose state starts at 1, giving 15 bits.
+#include <stdint.h>
+
+static uint32_t state = 1;
+
+extern "C" int rand(void);
+
+extern "C" int rand(void)
+{
+    state = state * 214013u + 2531011u;
+    return (int)((state >> 16) & 0x7FFF);
+}
