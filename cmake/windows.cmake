@@ -37,6 +37,9 @@ add_executable(tevrin_scr WIN32
     ${saver_rc})
 set_target_properties(tevrin_scr PROPERTIES OUTPUT_NAME tevrin SUFFIX .scr)
 target_link_libraries(tevrin_scr PRIVATE tevrin_saver_core)
+# What is shipped carries no symbols: half the size, with the libraries in.
+target_link_options(tevrin PRIVATE -s)
+target_link_options(tevrin_scr PRIVATE -s)
 
 # The Wine test's helper, built on demand (scripts/windows-saver-test).
 add_executable(tevrin_saver_probe EXCLUDE_FROM_ALL tests/windows/saver_probe.cpp)

@@ -98,6 +98,8 @@ Saver *Saver_Create(const void *native_window)
         return Fail(saver, "Could not make the rain: %s\n");
     }
     if (saver->ends_on_input) {
+        // In front and with the keyboard, so that a key press reaches it.
+        SDL_RaiseWindow(saver->window);
         SDL_ShowCursor(SDL_DISABLE);
         SDL_GetGlobalMouseState(&saver->start_x, &saver->start_y);
     }

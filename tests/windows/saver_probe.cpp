@@ -6,7 +6,9 @@
 //   tevrin_saver_probe host X Y W H STOPFILE
 //     stands in for the settings' little picture: a grey window of W x H at
 //     (X, Y) whose handle it prints in decimal, as Windows writes it on a
-//     saver's command line; it destroys the window once STOPFILE exists.
+//     saver's command line. Once STOPFILE exists it prints the size of each
+//     child window that another process laid in it ("child 400x300"), then
+//     destroys the window.
 #include <windows.h>
 
 #include <stdint.h>
@@ -55,9 +57,9 @@ static int Host(int x, int y, int w, int h, const char *stop_file)
     if (!RegisterClassA(&window_class)) {
         return 1;
     }
-    HWND window =
-        CreateWindowExA(0, window_class.lpszClassName, "Tevrin preview host", WS_POPUP | WS_VISIBLE,
-                        x, y, w, h, NULL, NULL, window_class.hInstance, NULL);
+    HWND window = CreateWindowExA(0, window_class.lpszClassName, "Tevrin preview host",
+                                  WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, x, y, w, h, NULL, NULL,
+                                  window_class.hInstance, NULL);
     if (!window) {
         return 1;
     }
@@ -68,6 +70,16 @@ static int Host(int x, int y, int w, int h, const char *stop_file)
     while (GetMessageA(&message, NULL, 0, 0) > 0) {
         if (message.message == WM_TIMER &&
             GetFileAttributesA(stop_file) != INVALID_FILE_ATTRIBUTES) {
+            for (HWND child = GetWindow(window, GW_CHILD); child;
+                 child = GetWindow(child, GW_HWNDNEXT)) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(child, &owner);
+                RECT area;
+                if (owner != GetCurrentProcessId() && GetClientRect(child, &area)) {
+                    printf("child %ldx%ld\n", area.right, area.bottom);
+                }
+            }
+            fflush(stdout);
             DestroyWindow(window);
             break;
         }

@@ -2,9 +2,7 @@
 // tevrin.scr: the saver as Windows runs one. The Screen Saver settings start
 // it with /p and the handle of their little picture, which belongs to their
 // own process: the saver draws into a child window of its own laid over it,
-// and ends when the picture goes, taking the child with it. It draws that in
-// software: a few hundred pixels need no graphics device, and one bound to a
-// window inside another process's does not show under Wine.
+// and ends when the picture goes, taking the child with it.
 #include <windows.h>
 
 #include <SDL.h>
@@ -50,7 +48,6 @@ static int Preview(HINSTANCE instance, HWND picture)
         SDL_Log("Could not create the preview window: error %lu\n", GetLastError());
         return 1;
     }
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     const int status = Saver_Main(preview);
     if (IsWindow(preview)) {
         DestroyWindow(preview);
@@ -63,25 +60,25 @@ static int Preview(HINSTANCE instance, HWND picture)
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     uintptr_t window = 0;
-    switch (Saver_ReadArguments(__argc, __argv, &window)) {
-    case SAVER_FULL_SCREEN:
+    switch (Saver_ReadCommandLine(__argc, __argv, &window)) {
+    case SAVER_RUN_FULL_SCREEN:
         return Saver_Main(NULL);
-    case SAVER_PREVIEW:
+    case SAVER_RUN_PREVIEW:
         if (!IsWindow((HWND)window)) {
             SDL_Log("No window has the handle %llu: use tevrin.scr with %s\n",
-                    (unsigned long long)window, SAVER_USAGE);
+                    (unsigned long long)window, SAVER_COMMAND_FORMS);
             return 2;
         }
         return Preview(instance, (HWND)window);
-    case SAVER_SETTINGS: {
+    case SAVER_SHOW_SETTINGS: {
         const HWND owner = IsWindow((HWND)window) ? (HWND)window : NULL;
         MessageBoxW(owner, L"Tevrin has nothing to set: the rain always falls the same way.",
                     L"Tevrin", MB_OK | MB_ICONINFORMATION);
         return 0;
     }
-    case SAVER_BAD_ARGUMENTS:
+    case SAVER_REFUSE:
         break;
     }
-    SDL_Log("Use tevrin.scr with %s\n", SAVER_USAGE);
+    SDL_Log("Use tevrin.scr with %s\n", SAVER_COMMAND_FORMS);
     return 2;
 }
