@@ -1,15 +1,17 @@
 # SPDX-License-Identifier: Zlib
 # Where a Linux desktop looks for the program, and the Debian package made
-# from the same rules (`cpack` in the build folder).
-if(WIN32)
-    return()  # a Windows build ships the executable alone
-endif()
-include(GNUInstallDirs)
+# from the same rules (`cpack` in the build folder); on Windows, the installer.
 
 # The project's address and web site: the package's Maintainer, its
-# changelog and copyright, the AppStream metadata.
+# changelog and copyright, the AppStream metadata, the installer's publisher
+# and address.
 set(TEVRIN_MAINTAINER "Tevrin developers <developers@tevrin.org>")
 set(TEVRIN_HOMEPAGE "https://tevrin.org/")
+if(WIN32)
+    include(cmake/windows-installer.cmake)
+    return()
+endif()
+include(GNUInstallDirs)
 set(TEVRIN_APPSTREAM_ID org.tevrin.tevrin)
 # The changelog's date, in the form Debian wants, from the release date.
 execute_process(COMMAND date -u -R -d ${TEVRIN_RELEASE_DATE}

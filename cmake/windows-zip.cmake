@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: Zlib
-# Packs EXE, the DLLs it needs, found in DIRS, and the EXTRA files into ZIP,
-# with the NOTICES (the licences of the libraries in the DLLs) in licences/. The DLLs found
+# Packs the PROGRAMS (the program and the saver) and the DLLs they need, found
+# in DIRS, into ZIP, with the EXTRA files (the program's own licences) and the
+# NOTICES (the licences of the libraries in them) in licences/. The DLLs found
 # nowhere in DIRS are the system's own. Windows matches DLL names without
 # regard to case, so this does too.
 cmake_minimum_required(VERSION 3.25)
@@ -12,7 +13,7 @@ foreach(dir IN LISTS DIRS)
 endforeach()
 list(REMOVE_DUPLICATES available)
 
-set(queue ${EXE})
+set(queue ${PROGRAMS})
 set(dlls "")
 while(queue)
     list(POP_FRONT queue file)
@@ -35,16 +36,14 @@ endwhile()
 get_filename_component(dir ${ZIP} DIRECTORY)
 set(stage ${dir}/tevrin-win64)
 file(REMOVE_RECURSE ${stage})
-file(COPY ${EXE} ${dlls} ${EXTRA} DESTINATION ${stage})
-if(NOTICES)
-    file(COPY ${NOTICES} DESTINATION ${stage}/licences)
-endif()
+file(COPY ${PROGRAMS} ${dlls} DESTINATION ${stage})
+file(COPY ${EXTRA} ${NOTICES} DESTINATION ${stage}/licences)
 file(REMOVE ${ZIP})
 # The same zip from the same files: named in a fixed order, and dated
 # SOURCE_DATE_EPOCH when it is set (cmake -E tar reads it).
-set(entries ${EXE} ${dlls} ${EXTRA})
+set(entries ${PROGRAMS} ${dlls})
 list(TRANSFORM entries REPLACE ".*/" "tevrin-win64/")
-set(notices ${NOTICES})
+set(notices ${EXTRA} ${NOTICES})
 list(TRANSFORM notices REPLACE ".*/" "tevrin-win64/licences/")
 list(APPEND entries ${notices})
 list(SORT entries)
@@ -54,4 +53,6 @@ execute_process(
     COMMAND_ERROR_IS_FATAL ANY)
 list(TRANSFORM dlls REPLACE ".*/" "")
 list(JOIN dlls " " shipped)
-message(STATUS "tevrin-win64.zip: tevrin.exe ${shipped}")
+list(TRANSFORM PROGRAMS REPLACE ".*/" "" OUTPUT_VARIABLE programs)
+list(JOIN programs " " programs)
+message(STATUS "tevrin-win64.zip: ${programs} ${shipped}")
