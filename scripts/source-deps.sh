@@ -4,7 +4,7 @@
 # checkout, and build steps that rerun only when their options change.
 # Sourced. The caller sets `cache`, `prefix`, `jobs`, `host` (for configure),
 # `cmake_args` (toolchain options for CMake) and optionally `wrap` (a command
-# that configure and make run under).
+# that configure and make run under) and `answers` (see cmake_build).
 
 # The source package and version of each installed Linux library, by binary
 # package, into the array `sources`.
@@ -65,18 +65,50 @@ fresh() { # name, options...
     return 1
 }
 
+# Builds a library with CMake. Where every configure check is slow (under
+# emscripten each one compiles and links a program, seconds apiece), `answers`
+# names a folder of what the checks of each library found for this very
+# toolchain: <name>.cmake, given to CMake as its first cache, so it asks only
+# what is not in it. TEVRIN_RECORD_ANSWERS=1 runs every check instead and
+# writes what they found there.
 cmake_build() { # name, options...
     fresh "$@" && return 0
-    local name=$1 step="$*"
+    local name=$1 step="$*" first=()
     shift
-    cmake -S "$(srcdir "$name")" -B "$cache/build/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    local answered=${answers:+$answers/$name.cmake}
+    if [ -n "$answered" ] && [ -f "$answered" ] && [ -z "${TEVRIN_RECORD_ANSWERS:-}" ]; then
+        first=(-C "$answered")
+    fi
+    cmake "${first[@]}" -S "$(srcdir "$name")" -B "$cache/build/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         "${cmake_args[@]}" -DCMAKE_FIND_ROOT_PATH="$prefix" \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" "$@"
+    if [ -n "$answered" ] && [ -n "${TEVRIN_RECORD_ANSWERS:-}" ]; then
+        mkdir -p "$answers"
+        record_answers "$cache/build/$name/CMakeCache.txt" "$name with $(basename "$answers")" >"$answered"
+    fi
     SOURCE_DATE_EPOCH=$(source_date "$name") cmake --build "$cache/build/$name" -j "$jobs"
     cmake --install "$cache/build/$name"
     echo "$step" >"$cache/build/$name.stamp"
 }
 
+# What CMake's checks (check_include_file, check_symbol_exists,
+# check_c_source_compiles and the like) found, from a build's cache, as
+# commands for a first cache.
+record_answers() { # CMakeCache.txt, what they are for
+    echo "# SPDX-License-Identifier: Zlib"
+    echo "# What the configure checks of $2 found, written by"
+    echo "# TEVRIN_RECORD_ANSWERS=1 scripts/$(basename "$0") (see cmake_build in scripts/source-deps.sh)."
+    awk '/^\/\/(Have (include|includes|symbol|function|library)|Test|CHECK_TYPE_SIZE:|Result of (TEST_BIG_ENDIAN|TRY_COMPILE))/ { doc = substr($0, 3); next }
+        doc != "" && /^[A-Za-z0-9_]+:INTERNAL=/ {
+            split($0, kv, ":INTERNAL=")
+            printf "set(%s \"%s\" CACHE INTERNAL \"%s\")\n", kv[1], kv[2], doc
+        }
+        { doc = "" }' "$1" | LC_ALL=C sort
+}
+
+# Configures and builds a library with autotools. Its checks' answers go to a
+# cache file that the next library's configure reads (same compiler, same
+# options): a check one library made is not made again in the same run.
 configure_build() { # name, options...
     fresh "$@" && return 0
     local name=$1 step="$*"
@@ -87,7 +119,7 @@ configure_build() { # name, options...
         PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH='' \
             EM_PKG_CONFIG_PATH="$prefix/lib/pkgconfig" \
             ${wrap:+"$wrap"} "$(srcdir "$name")/configure" --host="$host" --prefix="$prefix" \
-            --disable-shared --enable-static "$@" &&
+            --cache-file="$cache/build/config.cache" --disable-shared --enable-static "$@" &&
         SOURCE_DATE_EPOCH=$(source_date "$name") ${wrap:+"$wrap"} make -j "$jobs" && make install)
     echo "$step" >"$cache/build/$name.stamp"
 }
