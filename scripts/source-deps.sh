@@ -106,21 +106,42 @@ record_answers() { # CMakeCache.txt, what they are for
         { doc = "" }' "$1" | LC_ALL=C sort
 }
 
+# From an autoconf cache file, what its checks found about the compiler and
+# the target's C library: not the paths of tools, nor the environment, nor
+# the machine's limits.
+record_configure_answers() { # config.cache, what they are for
+    echo "# SPDX-License-Identifier: Zlib"
+    echo "# What the configure checks of $2 found, written by"
+    echo "# TEVRIN_RECORD_ANSWERS=1 scripts/$(basename "$0") (see configure_build in scripts/source-deps.sh)."
+    grep -E '^(ac_cv_(c|func|header|lib|search|sizeof|sys|type|member)_|ac_cv_safe_to_define|ac_cv_objext=|ac_cv_prog_c(c|xx)_(g|c89|c99|c11)=|ac_cv_(c|cxx)_compiler_gnu=|cc_cv_|[a-z]+_cv_gcc_|lt_cv_prog_compiler_)' "$1" |
+        LC_ALL=C sort
+}
+
 # Configures and builds a library with autotools. Its checks' answers go to a
 # cache file that the next library's configure reads (same compiler, same
-# options): a check one library made is not made again in the same run.
+# options): a check one library made is not made again in the same run. The
+# first starts from `answers`/config.cache when there is one (see cmake_build).
 configure_build() { # name, options...
     fresh "$@" && return 0
-    local name=$1 step="$*"
+    local name=$1 step="$*" shared=$cache/build/config.cache
     shift
     mkdir -p "$cache/build/$name"
+    if [ -n "${answers:-}" ] && [ -f "$answers/config.cache" ] && [ ! -f "$shared" ] &&
+        [ -z "${TEVRIN_RECORD_ANSWERS:-}" ]; then
+        cp "$answers/config.cache" "$shared"
+    fi
     (cd "$cache/build/$name" &&
         # emconfigure sets its own pkg-config path, with EM_PKG_CONFIG_PATH in it.
         PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH='' \
             EM_PKG_CONFIG_PATH="$prefix/lib/pkgconfig" \
             ${wrap:+"$wrap"} "$(srcdir "$name")/configure" --host="$host" --prefix="$prefix" \
-            --cache-file="$cache/build/config.cache" --disable-shared --enable-static "$@" &&
+            --cache-file="$shared" --disable-shared --enable-static "$@" &&
         SOURCE_DATE_EPOCH=$(source_date "$name") ${wrap:+"$wrap"} make -j "$jobs" && make install)
+    if [ -n "${answers:-}" ] && [ -n "${TEVRIN_RECORD_ANSWERS:-}" ]; then
+        mkdir -p "$answers"
+        record_configure_answers "$shared" "the autotools libraries with $(basename "$answers")" \
+            >"$answers/config.cache"
+    fi
     echo "$step" >"$cache/build/$name.stamp"
 }
 
