@@ -83,8 +83,13 @@ cmake_build() { # name, options...
         "${cmake_args[@]}" -DCMAKE_FIND_ROOT_PATH="$prefix" \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" "$@"
     if [ -n "$answered" ] && [ -n "${TEVRIN_RECORD_ANSWERS:-}" ]; then
-        mkdir -p "$answers"
-        record_answers "$cache/build/$name/CMakeCache.txt" "$name with $(basename "$answers")" >"$answered"
+        local found
+        found=$(record_answers "$cache/build/$name/CMakeCache.txt" "$name with $(basename "$answers")")
+        rm -f "$answered"
+        if grep -q '^set(' <<<"$found"; then
+            mkdir -p "$answers"
+            echo "$found" >"$answered"
+        fi
     fi
     SOURCE_DATE_EPOCH=$(source_date "$name") cmake --build "$cache/build/$name" -j "$jobs"
     cmake --install "$cache/build/$name"
