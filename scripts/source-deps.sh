@@ -122,26 +122,36 @@ record_configure_answers() { # config.cache, what they are for
         LC_ALL=C sort
 }
 
-# Configures and builds a library with autotools. Its checks' answers go to a
-# cache file that the next library's configure reads (same compiler, same
-# options): a check one library made is not made again in the same run. The
-# first starts from `answers`/config.cache when there is one (see cmake_build).
+# Configures and builds a library with autotools. What its checks found about
+# the compiler and the C library goes to a file the next library's configure
+# starts its cache from: a check one library made is not made again in the
+# same run. The first starts from `answers`/config.cache when there is one
+# (see cmake_build). Each keeps a cache of its own: the flags a library is
+# given differ, and configure refuses a cache made with others.
 configure_build() { # name, options...
     fresh "$@" && return 0
     local name=$1 step="$*" shared=$cache/build/config.cache
+    local own=$cache/build/$name/config.cache
     shift
     mkdir -p "$cache/build/$name"
     if [ -n "${answers:-}" ] && [ -f "$answers/config.cache" ] && [ ! -f "$shared" ] &&
         [ -z "${TEVRIN_RECORD_ANSWERS:-}" ]; then
         cp "$answers/config.cache" "$shared"
     fi
+    if [ -f "$shared" ]; then cp "$shared" "$own"; fi
     (cd "$cache/build/$name" &&
         # emconfigure sets its own pkg-config path, with EM_PKG_CONFIG_PATH in it.
         PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH='' \
             EM_PKG_CONFIG_PATH="$prefix/lib/pkgconfig" \
             ${wrap:+"$wrap"} "$(srcdir "$name")/configure" --host="$host" --prefix="$prefix" \
-            --cache-file="$shared" --disable-shared --enable-static "$@" &&
+            --cache-file="$own" --disable-shared --enable-static "$@" &&
         SOURCE_DATE_EPOCH=$(source_date "$name") ${wrap:+"$wrap"} make -j "$jobs" && make install)
+    # What this one found, and what the ones before found that it did not ask.
+    {
+        record_configure_answers "$own" "the autotools libraries"
+        if [ -f "$shared" ]; then grep -v '^#' "$shared"; fi
+    } | awk -F= '/^#/ || !seen[$1]++' >"$shared.new"
+    mv "$shared.new" "$shared"
     if [ -n "${answers:-}" ] && [ -n "${TEVRIN_RECORD_ANSWERS:-}" ]; then
         mkdir -p "$answers"
         record_configure_answers "$shared" "the autotools libraries with $(basename "$answers")" \
