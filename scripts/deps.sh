@@ -44,6 +44,34 @@ SDL_DEV_PACKAGES=(libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-de
 # dpkg-dev: the release build takes its hardening flags from dpkg-buildflags.
 BUILD_PACKAGES=(cmake g++ make pkg-config "${SDL_DEV_PACKAGES[@]}" libgl1-mesa-dri dpkg-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth weston)
+LINT_PACKAGES=(clang-format clang-tidy)
+# clang and its runtime: the sanitizer build and the fuzzer.
+RELIABILITY_PACKAGES=(valgrind x11-utils clang libclang-rt-14-dev locales)
+PACKAGE_PACKAGES=(desktop-file-utils libxml2-utils xvfb xauth x11-utils openbox wmctrl xdotool imagemagick)
+# Debian's checks of a package and xscreensaver to run the saver, without what
+# they recommend (half the archive); devscripts brings hardening-check.
+PACKAGE_CHECK_PACKAGES=(lintian devscripts appstream man-db xscreensaver)
+WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-win32
+    binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev ninja-build dpkg-dev xz-utils wixl python3)
+WINE_PACKAGES=(wine wine64 xvfb xauth xdotool x11-utils imagemagick msitools python3)
+WEB_PACKAGES=(emscripten ninja-build dpkg-dev)
+WEB_TEST_PACKAGES=(chromium python3)
+# dpkg-shlibdeps (dpkg-dev) and file work out a cross-built package's dependencies.
+cross_packages() { # architecture
+    echo cmake make pkg-config dpkg-dev file "crossbuild-essential-$1" "${SDL_DEV_PACKAGES[@]/%/:$1}"
+}
+
+# What .ci/run's stages need, in two apt runs instead of one or two a stage.
+# shellcheck disable=SC2046 # one package a word
+install_ci_packages() { # the architecture that scripts/cross-test tests
+    add_architecture "$1" &&
+        install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${LINT_PACKAGES[@]}" \
+            "${RELIABILITY_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" \
+            "${WINE_PACKAGES[@]}" "${WEB_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}" git \
+            qemu-user-static $(cross_packages "$1") &&
+        install_missing --no-recommends "${PACKAGE_CHECK_PACKAGES[@]}" &&
+        { command -v npm >/dev/null || install_missing npm; }
+}
 
 # Reproducible builds stamp what they make (the package's files, the zip's
 # entries, the Windows executable's header) with the time of the last commit.

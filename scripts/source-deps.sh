@@ -4,7 +4,7 @@
 # checkout, and build steps that rerun only when their options change.
 # Sourced. The caller sets `cache`, `prefix`, `jobs`, `host` (for configure),
 # `cmake_args` (toolchain options for CMake) and optionally `wrap` (a command
-# that configure and make run under).
+# that configure and make run under) and `answers` (see cmake_build).
 
 # The source package and version of each installed Linux library, by binary
 # package, into the array `sources`.
@@ -65,30 +65,98 @@ fresh() { # name, options...
     return 1
 }
 
+# Builds a library with CMake. Where every configure check is slow (under
+# emscripten each one compiles and links a program, seconds apiece), `answers`
+# names a folder of what the checks of each library found for this very
+# toolchain: <name>.cmake, given to CMake as its first cache, so it asks only
+# what is not in it. TEVRIN_RECORD_ANSWERS=1 runs every check instead and
+# writes what they found there.
 cmake_build() { # name, options...
     fresh "$@" && return 0
-    local name=$1 step="$*"
+    local name=$1 step="$*" first=()
     shift
-    cmake -S "$(srcdir "$name")" -B "$cache/build/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    local answered=${answers:+$answers/$name.cmake}
+    if [ -n "$answered" ] && [ -f "$answered" ] && [ -z "${TEVRIN_RECORD_ANSWERS:-}" ]; then
+        first=(-C "$answered")
+    fi
+    cmake "${first[@]}" -S "$(srcdir "$name")" -B "$cache/build/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         "${cmake_args[@]}" -DCMAKE_FIND_ROOT_PATH="$prefix" \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" "$@"
+    if [ -n "$answered" ] && [ -n "${TEVRIN_RECORD_ANSWERS:-}" ]; then
+        local found
+        found=$(record_answers "$cache/build/$name/CMakeCache.txt" "$name with $(basename "$answers")")
+        rm -f "$answered"
+        if grep -q '^set(' <<<"$found"; then
+            mkdir -p "$answers"
+            echo "$found" >"$answered"
+        fi
+    fi
     SOURCE_DATE_EPOCH=$(source_date "$name") cmake --build "$cache/build/$name" -j "$jobs"
     cmake --install "$cache/build/$name"
     echo "$step" >"$cache/build/$name.stamp"
 }
 
+# What CMake's checks (check_include_file, check_symbol_exists,
+# check_c_source_compiles and the like) found, from a build's cache, as
+# commands for a first cache.
+record_answers() { # CMakeCache.txt, what they are for
+    echo "# SPDX-License-Identifier: Zlib"
+    echo "# What the configure checks of $2 found, written by"
+    echo "# TEVRIN_RECORD_ANSWERS=1 scripts/$(basename "$0") (see cmake_build in scripts/source-deps.sh)."
+    awk '/^\/\/(Have (include|includes|symbol|function|library)|Test|CHECK_TYPE_SIZE:|Result of (TEST_BIG_ENDIAN|TRY_COMPILE))/ { doc = substr($0, 3); next }
+        doc != "" && /^[A-Za-z0-9_]+:INTERNAL=/ {
+            split($0, kv, ":INTERNAL=")
+            printf "set(%s \"%s\" CACHE INTERNAL \"%s\")\n", kv[1], kv[2], doc
+        }
+        { doc = "" }' "$1" | LC_ALL=C sort
+}
+
+# From an autoconf cache file, what its checks found about the compiler and
+# the target's C library: not the paths of tools, nor the environment, nor
+# the machine's limits.
+record_configure_answers() { # config.cache, what they are for
+    echo "# SPDX-License-Identifier: Zlib"
+    echo "# What the configure checks of $2 found, written by"
+    echo "# TEVRIN_RECORD_ANSWERS=1 scripts/$(basename "$0") (see configure_build in scripts/source-deps.sh)."
+    grep -E '^(ac_cv_(c|func|header|lib|search|sizeof|sys|type|member)_|ac_cv_safe_to_define|ac_cv_objext=|ac_cv_prog_c(c|xx)_(g|c89|c99|c11)=|ac_cv_(c|cxx)_compiler_gnu=|cc_cv_|[a-z]+_cv_gcc_|lt_cv_prog_compiler_)' "$1" |
+        LC_ALL=C sort
+}
+
+# Configures and builds a library with autotools. What its checks found about
+# the compiler and the C library goes to a file the next library's configure
+# starts its cache from: a check one library made is not made again in the
+# same run. The first starts from `answers`/config.cache when there is one
+# (see cmake_build). Each keeps a cache of its own: the flags a library is
+# given differ, and configure refuses a cache made with others.
 configure_build() { # name, options...
     fresh "$@" && return 0
-    local name=$1 step="$*"
+    local name=$1 step="$*" shared=$cache/build/config.cache
+    local own=$cache/build/$name/config.cache
     shift
     mkdir -p "$cache/build/$name"
+    if [ -n "${answers:-}" ] && [ -f "$answers/config.cache" ] && [ ! -f "$shared" ] &&
+        [ -z "${TEVRIN_RECORD_ANSWERS:-}" ]; then
+        cp "$answers/config.cache" "$shared"
+    fi
+    if [ -f "$shared" ]; then cp "$shared" "$own"; fi
     (cd "$cache/build/$name" &&
         # emconfigure sets its own pkg-config path, with EM_PKG_CONFIG_PATH in it.
         PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH='' \
             EM_PKG_CONFIG_PATH="$prefix/lib/pkgconfig" \
             ${wrap:+"$wrap"} "$(srcdir "$name")/configure" --host="$host" --prefix="$prefix" \
-            --disable-shared --enable-static "$@" &&
+            --cache-file="$own" --disable-shared --enable-static "$@" &&
         SOURCE_DATE_EPOCH=$(source_date "$name") ${wrap:+"$wrap"} make -j "$jobs" && make install)
+    # What this one found, and what the ones before found that it did not ask.
+    {
+        record_configure_answers "$own" "the autotools libraries"
+        if [ -f "$shared" ]; then grep -v '^#' "$shared"; fi
+    } | awk -F= '/^#/ || !seen[$1]++' >"$shared.new"
+    mv "$shared.new" "$shared"
+    if [ -n "${answers:-}" ] && [ -n "${TEVRIN_RECORD_ANSWERS:-}" ]; then
+        mkdir -p "$answers"
+        record_configure_answers "$shared" "the autotools libraries with $(basename "$answers")" \
+            >"$answers/config.cache"
+    fi
     echo "$step" >"$cache/build/$name.stamp"
 }
 

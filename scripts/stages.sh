@@ -1,0 +1,81 @@
+# SPDX-License-Identifier: Zlib
+# Runs the stages of a long script and says at the end how long each took and,
+# on a failure, which stage failed. Sourced.
+#   stage NAME COMMAND...       runs COMMAND now and waits for it
+#   stage_start NAME PROGRAM... starts PROGRAM beside the stages that follow,
+#                               its output in build-stages/NAME.log
+#   stage_wait NAME             waits for a started stage and shows its log
+# A failed stage ends the script; a started one is stopped when the script ends
+# before it does.
+
+stage_names=() stage_times=() stage_failed=
+declare -A stage_pids=() stage_began=()
+stage_logs=$PWD/build-stages
+
+# Seconds since the epoch with a tenth.
+stage_now() { date +%s.%N | cut -c1-12; }
+
+stage_done() { # name, start
+    stage_names+=("$1")
+    stage_times+=("$(awk -v a="$2" -v b="$(stage_now)" 'BEGIN { printf "%.0f", b - a }')")
+}
+
+stage() { # name, command...
+    local name=$1 start
+    shift
+    echo "==== $name: $* (at $(date -u +%T))"
+    start=$(stage_now)
+    local status=0
+    "$@" || status=$?
+    stage_done "$name" "$start"
+    if [ "$status" -ne 0 ]; then
+        stage_failed=$name
+        exit "$status"
+    fi
+}
+
+stage_start() { # name, command...
+    local name=$1
+    shift
+    mkdir -p "$stage_logs"
+    echo "==== $name (beside what follows, log in $stage_logs/$name.log): $* (at $(date -u +%T))"
+    stage_began[$name]=$(stage_now)
+    # In a process group of its own, so that stopping it stops all it started.
+    setsid "$@" </dev/null >"$stage_logs/$name.log" 2>&1 &
+    stage_pids[$name]=$!
+}
+
+stage_wait() { # name
+    local name=$1 status=0
+    echo "==== $name: waiting for it (at $(date -u +%T))"
+    wait "${stage_pids[$name]}" || status=$?
+    unset "stage_pids[$name]"
+    stage_done "$name (beside)" "${stage_began[$name]}"
+    cat "$stage_logs/$name.log"
+    if [ "$status" -ne 0 ]; then
+        stage_failed=$name
+        exit "$status"
+    fi
+}
+
+stage_report() {
+    local status=$? i pid total
+    for pid in "${stage_pids[@]}"; do
+        kill -- "-$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    echo "==== stage times (wall clock, s)"
+    for i in "${!stage_names[@]}"; do
+        printf '%8s  %s\n' "${stage_times[$i]}" "${stage_names[$i]}"
+    done
+    total=$(awk -v a="$stage_start_time" -v b="$(stage_now)" 'BEGIN { printf "%.0f", b - a }')
+    printf '%8s  %s\n' "$total" "in all"
+    if [ -n "$stage_failed" ]; then
+        echo "==== FAILED in stage $stage_failed"
+    elif [ "$status" -ne 0 ]; then
+        echo "==== FAILED outside a stage (status $status)"
+    fi
+    return "$status"
+}
+stage_start_time=$(stage_now)
+trap stage_report EXIT
