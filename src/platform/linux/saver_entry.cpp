@@ -51,11 +51,12 @@ static bool CheckWindow(SaverWhere where, unsigned long *id)
 // The window the saver was handed, and whether the server has said it is gone.
 static unsigned long handed_window;
 static volatile int handed_gone;
-static XErrorHandler default_handler;
+static XErrorHandler xlib_handler;
 
 // xscreensaver may take its window away before the hack has read its
 // SIGTERM; Xlib's default would end the process on the first request that
-// names it. Any other error goes on to the handler before ours.
+// names it, on any of SDL's connections and even while SDL shuts down. Any
+// other error goes on to Xlib's default.
 static int NoteGone(Display *dpy, XErrorEvent *error)
 {
     if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
@@ -63,15 +64,15 @@ static int NoteGone(Display *dpy, XErrorEvent *error)
         handed_gone = 1;
         return 0;
     }
-    return default_handler(dpy, error);
+    return xlib_handler(dpy, error);
 }
 
 int Platform_GuardWindow(const void *native_window)
 {
-    // Set after SDL's own, which would query the screen from inside the
-    // handler and hang in Xlib.
+    // Ours again in place of SDL's, which would query the screen from inside
+    // the handler and hang in Xlib. SDL puts ours back when it shuts down.
     handed_window = (unsigned long)(uintptr_t)native_window;
-    default_handler = XSetErrorHandler(NoteGone);
+    XSetErrorHandler(NoteGone);
     return 0;
 }
 
@@ -112,6 +113,8 @@ int main(int argc, char **argv)
         if (!CheckWindow(where, &id)) {
             return 1;
         }
+        // Before SDL starts, so that SDL keeps it as the one to restore.
+        xlib_handler = XSetErrorHandler(NoteGone);
         return Saver_Main((const void *)(uintptr_t)id);
     case SAVER_OWN_WINDOW:
         break;
