@@ -105,7 +105,7 @@ TEST_F(SaverTest, DrawsTheReferenceRainOnTheRootWindow)
     Display *dpy = Dpy();
     const int width = DisplayWidth(dpy, DefaultScreen(dpy));
     const int height = DisplayHeight(dpy, DefaultScreen(dpy));
-    milliseconds elapsed;
+    milliseconds elapsed{0};
     const auto shots = LooksAtRain(DefaultRootWindow(dpy), width, height, elapsed);
     ExpectReferenceAtSomeTick(shots, elapsed, false);
     EXPECT_EQ(FindWindow(), 0ul) << "a window of its own besides the root window";
@@ -121,7 +121,7 @@ TEST_F(SaverTest, PresentsOncePerTick)
     ASSERT_TRUE(AddProbe(env, path, error)) << error;
     StartSaver({"--root"}, env);
     Display *dpy = Dpy();
-    milliseconds elapsed;
+    milliseconds elapsed{0};
     LooksAtRain(DefaultRootWindow(dpy), DisplayWidth(dpy, DefaultScreen(dpy)),
                 DisplayHeight(dpy, DefaultScreen(dpy)), elapsed);
     std::this_thread::sleep_for(milliseconds(3000));
@@ -173,7 +173,7 @@ TEST_P(HandedWindowTest, DrawsTheReferenceRainFollowsItsSizeAndEnds)
         args = {"-window-id", std::to_string(win)};
     }
     StartSaver(args, env);
-    milliseconds elapsed;
+    milliseconds elapsed{0};
     const auto shots = LooksAtRain(win, 640, 480, elapsed);
     ExpectReferenceAtSomeTick(shots, elapsed, false);
 
@@ -301,7 +301,7 @@ TEST_P(OwnWindowTest, CoversTheScreenAndEndsOnlyOnRealInput)
     XTranslateCoordinates(dpy, window_, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
-    milliseconds elapsed;
+    milliseconds elapsed{0};
     LooksAtRain(window_, width, height, elapsed);
 
     const Nudge &n = GetParam();
@@ -411,7 +411,7 @@ TEST_F(XscreensaverTest, RunsTheInstalledHackAndStopsIt)
     Display *dpy = Dpy();
     const int width = DisplayWidth(dpy, DefaultScreen(dpy));
     const int height = DisplayHeight(dpy, DefaultScreen(dpy));
-    milliseconds elapsed;
+    milliseconds elapsed{0};
     // xscreensaver starts its hacks niced, and llvmpipe compiles its
     // shaders first: on a busy machine the first frame takes a while.
     const auto shots =
