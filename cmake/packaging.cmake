@@ -37,12 +37,19 @@ add_custom_target(packaging-texts ALL DEPENDS ${packaging}/tevrin.6.gz
 
 # The screen saver goes where xscreensaver looks for its hacks, with the
 # description its settings dialog shows.
+# The web build has none.
 set(hacks_dir ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
 install(TARGETS tevrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS tevrin_saver RUNTIME DESTINATION ${hacks_dir})
+set(binaries ${CMAKE_INSTALL_BINDIR}/tevrin)
+if(TARGET tevrin_saver)
+    install(TARGETS tevrin_saver RUNTIME DESTINATION ${hacks_dir})
+    install(FILES ${CMAKE_SOURCE_DIR}/resources/tevrin-saver.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+    list(APPEND binaries ${hacks_dir}/tevrin-saver)
+endif()
 # A stripped install (the package's) also drops the compiler's notes, as
 # Debian's own packaging tools do.
-foreach(binary ${CMAKE_INSTALL_BINDIR}/tevrin ${hacks_dir}/tevrin-saver)
+foreach(binary ${binaries})
     install(CODE "
         if(CMAKE_INSTALL_DO_STRIP)
             execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
@@ -52,8 +59,6 @@ foreach(binary ${CMAKE_INSTALL_BINDIR}/tevrin ${hacks_dir}/tevrin-saver)
 endforeach()
 install(FILES ${packaging}/tevrin.6.gz ${packaging}/tevrin-saver.6.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${CMAKE_SOURCE_DIR}/resources/tevrin-saver.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/tevrin.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging}/${TEVRIN_APPSTREAM_ID}.metainfo.xml
