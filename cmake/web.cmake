@@ -37,3 +37,7 @@ add_custom_command(
     COMMENT "Packing tevrin-web.zip"
     VERBATIM)
 add_custom_target(web-zip ALL DEPENDS ${zip})
+
+# SDL2_mixer's static package does not name opus itself, which opusfile needs.
+find_library(OPUS_LIBRARY opus REQUIRED)
+target_link_libraries(tevrin PRIVATE ${OPUS_LIBRARY})
