@@ -38,6 +38,7 @@ add_custom_command(
     VERBATIM)
 add_custom_target(web-zip ALL DEPENDS ${zip})
 
-# SDL2_mixer's static package does not name opus itself, which opusfile needs.
+# SDL2_mixer's static package does not name opus and ogg, which opusfile needs.
 find_library(OPUS_LIBRARY opus REQUIRED)
-target_link_libraries(tevrin PRIVATE ${OPUS_LIBRARY})
+find_library(OGG_LIBRARY ogg REQUIRED)
+target_link_libraries(tevrin PRIVATE ${OPUS_LIBRARY} ${OGG_LIBRARY})
