@@ -13,6 +13,23 @@ static SDL_Color CellColour(int j, int length)
     return SDL_Color{0, (Uint8)(j * (255 / length)), 0, 255};
 }
 
+int RainPalette_Make(Uint8 shade_rows[256], SDL_Color colours[257])
+{
+    int rows = 0;
+    colours[rows++] = kWhite;
+    SDL_memset(shade_rows, 0, 256);
+    for (int length = RAIN_SHORTEST; length <= RAIN_LONGEST; length++) {
+        for (int j = 0; j < length - 1; j++) {
+            const SDL_Color colour = CellColour(j, length);
+            if (colour.g != 0 && shade_rows[colour.g] == 0) {
+                shade_rows[colour.g] = (Uint8)rows;
+                colours[rows++] = colour;
+            }
+        }
+    }
+    return rows;
+}
+
 // Renders every glyph once in each colour a cell can have, into one texture
 // with a row per colour: white first, then each level of green above black.
 // The cells copy them as they are, so they blend exactly as freshly rendered
@@ -21,18 +38,7 @@ static SDL_Color CellColour(int j, int length)
 static int MakeGlyphs(RainCanvas *canvas, TTF_Font *font)
 {
     SDL_Color colours[257];
-    int rows = 0;
-    colours[rows++] = kWhite;
-    SDL_memset(canvas->shade_rows, 0, sizeof canvas->shade_rows);
-    for (int length = RAIN_SHORTEST; length <= RAIN_LONGEST; length++) {
-        for (int j = 0; j < length - 1; j++) {
-            const SDL_Color colour = CellColour(j, length);
-            if (colour.g != 0 && canvas->shade_rows[colour.g] == 0) {
-                canvas->shade_rows[colour.g] = (Uint8)rows;
-                colours[rows++] = colour;
-            }
-        }
-    }
+    const int rows = RainPalette_Make(canvas->shade_rows, colours);
 
     canvas->glyphs_missing = 0;
     SDL_Surface *white[RAIN_GLYPHS];
@@ -97,13 +103,13 @@ static int MakeGlyphs(RainCanvas *canvas, TTF_Font *font)
 
 // The row of the cell's colour among the glyphs', or -1 for black: black
 // glyphs on the black ground change no pixel.
-int RainCell_Row(const RainCanvas *canvas, int j, int length)
+int RainCell_Row(const Uint8 shade_rows[256], int j, int length)
 {
     const SDL_Color colour = CellColour(j, length);
     if (colour.r) {
         return 0;
     }
-    return canvas->shade_rows[colour.g] ? canvas->shade_rows[colour.g] : -1;
+    return shade_rows[colour.g] ? shade_rows[colour.g] : -1;
 }
 
 // Whether the cell can show a pixel: cells wholly outside the window would be
@@ -123,7 +129,7 @@ void RainCells_Draw(const Rain *rain, SDL_Renderer *renderer)
         for (int j = 0; j < col->length; j++) {
             const SDL_Rect rect = {rain->cell_w * col->column, col->y + j * rain->cell_h,
                                    rain->cell_w, rain->cell_h};
-            const int row = RainCell_Row(canvas, j, col->length);
+            const int row = RainCell_Row(canvas->shade_rows, j, col->length);
             const int glyph = col->glyphs[(col->head + j) % RAIN_RING] - RAIN_FIRST_GLYPH;
             if (row < 0 || !RainCell_Drawn(rain, &rect, glyph)) {
                 continue;

@@ -5,9 +5,7 @@
 
 static const SDL_Color kWhite = {255, 255, 255, 255};
 
-// The part of a column that can show a pixel: its cells below the black top
-// one, within the window.
-static SDL_Rect LitStrip(const Rain *rain, const RainColumn *col)
+SDL_Rect RainColumn_LitStrip(const Rain *rain, const RainColumn *col)
 {
     const int x = rain->cell_w * col->column, w = SDL_min(rain->cell_w, rain->width - x);
     const int top = SDL_max(col->y + rain->cell_h, 0);
@@ -104,18 +102,38 @@ static int CaptureCells(Rain *rain, SDL_Renderer *renderer)
 }
 
 // Puts one cell's pixels into the strip being composed, within the strip.
-static void ComposeCell(Rain *rain, const SDL_Rect *cell, int glyph, int row, const SDL_Rect *strip)
+static void ComposeCell(const Rain *rain, const SDL_Rect *cell, const Uint8 *coverage,
+                        const Uint32 *shade, const SDL_Rect *strip, Uint32 *to, int pitch)
 {
-    RainCanvas *canvas = &rain->canvas;
     const int cells_w = RAIN_GLYPHS * rain->cell_w;
     const int top = SDL_max(cell->y, strip->y);
     const int bottom = SDL_min(cell->y + cell->h, strip->y + strip->h);
-    const Uint32 *shade = canvas->shades + row * 256;
     for (int y = top; y < bottom; y++) {
-        const Uint8 *alpha = canvas->coverage + (y - cell->y) * cells_w + glyph * rain->cell_w;
-        Uint32 *to = canvas->pixels + (y - strip->y) * strip->w;
+        const Uint8 *alpha = coverage + (y - cell->y) * cells_w;
+        Uint32 *row = to + (y - strip->y) * pitch;
         for (int x = 0; x < strip->w; x++) {
-            to[x] = shade[alpha[x]];
+            row[x] = shade[alpha[x]];
+        }
+    }
+}
+
+// Glyphs that would not render have no coverage, so they stay black.
+void RainStrip_Compose(const Rain *rain, const RainColumn *col, const SDL_Rect *strip,
+                       const Uint8 shade_rows[256], const Uint8 *coverage, const Uint32 *shades,
+                       Uint32 *to, int pitch)
+{
+    // No colour at no coverage is the ground's black.
+    for (int y = 0; y < strip->h; y++) {
+        SDL_memset4(to + y * pitch, shades[0], (size_t)strip->w);
+    }
+    for (int j = 0; j < col->length; j++) {
+        const SDL_Rect cell = {strip->x, col->y + j * rain->cell_h, rain->cell_w, rain->cell_h};
+        const int row = RainCell_Row(shade_rows, j, col->length);
+        const int glyph = col->glyphs[(col->head + j) % RAIN_RING] - RAIN_FIRST_GLYPH;
+        if (row >= 0 && glyph >= 0 && glyph < RAIN_GLYPHS && cell.y + cell.h > strip->y &&
+            cell.y < strip->y + strip->h) {
+            ComposeCell(rain, &cell, coverage + glyph * rain->cell_w, shades + row * 256, strip, to,
+                        pitch);
         }
     }
 }
@@ -126,7 +144,7 @@ static void NoteStrips(Rain *rain)
     RainCanvas *canvas = &rain->canvas;
     canvas->strip_count = 0;
     for (int i = 0; i < rain->column_count; i++) {
-        const SDL_Rect strip = LitStrip(rain, &rain->columns[i]);
+        const SDL_Rect strip = RainColumn_LitStrip(rain, &rain->columns[i]);
         if (strip.h > 0) {
             AddStrip(canvas, &strip, (float)rain->width, (float)rain->height);
         }
@@ -159,19 +177,12 @@ static void ComposeLayer(Rain *rain)
     canvas->strip_count = 0;
     for (int i = 0; i < rain->column_count; i++) {
         const RainColumn *col = &rain->columns[i];
-        const SDL_Rect strip = LitStrip(rain, col);
+        const SDL_Rect strip = RainColumn_LitStrip(rain, col);
         if (strip.h <= 0) {
             continue;
         }
-        SDL_memset4(canvas->pixels, 0xFF000000, (size_t)strip.w * (size_t)strip.h);
-        for (int j = 0; j < col->length; j++) {
-            const SDL_Rect cell = {strip.x, col->y + j * rain->cell_h, rain->cell_w, rain->cell_h};
-            const int row = RainCell_Row(canvas, j, col->length);
-            const int glyph = col->glyphs[(col->head + j) % RAIN_RING] - RAIN_FIRST_GLYPH;
-            if (row >= 0 && RainCell_Drawn(rain, &cell, glyph)) {
-                ComposeCell(rain, &cell, glyph, row, &strip);
-            }
-        }
+        RainStrip_Compose(rain, col, &strip, canvas->shade_rows, canvas->coverage, canvas->shades,
+                          canvas->pixels, strip.w);
         SDL_UpdateTexture(canvas->layer, &strip, canvas->pixels, strip.w * (int)sizeof(Uint32));
         AddStrip(canvas, &strip, (float)rain->width, (float)rain->height);
     }

@@ -8,6 +8,7 @@
 
 #include "platform/saver.h"
 #include "rain/clock.h"
+#include "rain/paint.h"
 #include "rain/rain.h"
 
 // Everything the displays show, as one rectangle.
@@ -35,20 +36,28 @@ static Saver *Fail(Saver *saver, const char *message)
     return NULL;
 }
 
-// The field covers the window's real pixels, which a scaled display makes
-// more than its size in points.
-static int FitRain(Saver *saver)
+// The field covers the window's pixels, which a scaled display makes more
+// than its size in points: the window's surface has as many. A new field
+// needs a new painter, and a remade surface is painted anew.
+static SDL_Surface *FitRain(Saver *saver)
 {
-    int w, h;
-    if (SDL_GetRendererOutputSize(saver->renderer, &w, &h) != 0) {
-        return 0;
+    SDL_Surface *surface = SDL_GetWindowSurface(saver->window);
+    if (!surface) {
+        return NULL;
     }
-    if (ActiveRain && ActiveRain->width == w && ActiveRain->height == h) {
-        return 1;
+    if (ActiveRain && saver->painter && ActiveRain->width == surface->w &&
+        ActiveRain->height == surface->h) {
+        return surface;
     }
+    RainPainter_Destroy(saver->painter);
+    saver->painter = NULL;
     Rain_Destroy(ActiveRain);
-    ActiveRain = Rain_Create(w, h);
-    return ActiveRain != NULL;
+    ActiveRain = Rain_Create(surface->w, surface->h);
+    if (!ActiveRain) {
+        return NULL;
+    }
+    saver->painter = RainPainter_Create(ActiveRain, surface->format);
+    return saver->painter ? surface : NULL;
 }
 
 Saver *Saver_Create(const void *native_window)
@@ -72,7 +81,9 @@ Saver *Saver_Create(const void *native_window)
     if (TTF_Init() != 0) {
         return Fail(saver, "Unable to initialize TTF: %s\n");
     }
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    // The window's pixels in memory the display reads, not a texture behind
+    // a renderer, which would send all of them every frame.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (native_window) {
         if (Platform_GuardWindow(native_window) != 0) {
             return Fail(saver, "Could not watch the window: %s\n");
@@ -89,16 +100,6 @@ Saver *Saver_Create(const void *native_window)
     }
     if (!saver->window) {
         return Fail(saver, "Could not create window: %s\n");
-    }
-    // Vertical sync where the renderer has it, against tearing; the loop
-    // paces itself all the same.
-    saver->renderer =
-        SDL_CreateRenderer(saver->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!saver->renderer) {
-        saver->renderer = SDL_CreateRenderer(saver->window, -1, 0);
-    }
-    if (!saver->renderer) {
-        return Fail(saver, "Could not create renderer: %s\n");
     }
     if (!FitRain(saver)) {
         return Fail(saver, "Could not make the rain: %s\n");
@@ -117,10 +118,8 @@ void Saver_Destroy(Saver *saver)
     Rain_Destroy(ActiveRain);
     ActiveRain = NULL;
     if (saver) {
-        if (saver->renderer) {
-            SDL_DestroyRenderer(saver->renderer);
-            saver->renderer = NULL;
-        }
+        RainPainter_Destroy(saver->painter);
+        saver->painter = NULL;
         if (saver->window) {
             SDL_DestroyWindow(saver->window);
             saver->window = NULL;
@@ -137,11 +136,12 @@ int Saver_HandleEvent(Saver *saver, const SDL_Event *event)
     case SDL_QUIT:
         return 1;
     case SDL_WINDOWEVENT:
+        // Uncovered pixels are the ground's again until painted.
+        if (event->window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event->window.event == SDL_WINDOWEVENT_SHOWN) {
+            RainPainter_PaintAll(saver->painter);
+        }
         return event->window.event == SDL_WINDOWEVENT_CLOSE;
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-        Rain_ReleaseTextures(ActiveRain);
-        return 0;
     case SDL_KEYDOWN:
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEWHEEL:
@@ -161,12 +161,21 @@ int Saver_HandleEvent(Saver *saver, const SDL_Event *event)
     }
 }
 
-static void Present(Saver *saver)
+// Paints what the last ticks changed and sends just that to the screen.
+static int Present(Saver *saver)
 {
-    SDL_SetRenderDrawColor(saver->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(saver->renderer);
-    Rain_Draw(saver->renderer);
-    SDL_RenderPresent(saver->renderer);
+    SDL_Surface *surface = FitRain(saver);
+    if (!surface) {
+        SDL_Log("Could not make the rain: %s\n", SDL_GetError());
+        return 0;
+    }
+    int count = 0;
+    const SDL_Rect *changed = RainPainter_Paint(saver->painter, ActiveRain, surface, &count);
+    if (count > 0 && SDL_UpdateWindowSurfaceRects(saver->window, changed, count) != 0) {
+        // The window's pixels were lost, as they are when it changes size.
+        RainPainter_PaintAll(saver->painter);
+    }
+    return 1;
 }
 
 void Saver_Run(Saver *saver)
@@ -189,10 +198,9 @@ void Saver_Run(Saver *saver)
             if (saver->handed && Platform_WindowGone(saver->handed)) {
                 break;
             }
-            if (!FitRain(saver)) {
+            if (!Present(saver)) {
                 break;
             }
-            Present(saver);
             dirty = 0;
         }
 

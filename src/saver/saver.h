@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: Zlib
 // The screen saver: the rain alone, without a frame-rate text or sound, across
-// a whole window, drawn once a tick and asleep in between.
+// a whole window, drawn once a tick and asleep in between. It paints the
+// window's own pixels and sends only what a tick changed: a renderer would
+// draw and send the whole window every time.
 #pragma once
 
 #include <SDL.h>
 
+typedef struct RainPainter RainPainter;
+
 typedef struct Saver {
     SDL_Window *window;
-    SDL_Renderer *renderer;
-    const void *handed;  // the native window it draws into, or none for its own
+    RainPainter *painter;  // for the field in ActiveRain
+    const void *handed;    // the native window it draws into, or none for its own
     int tick_rate;
     int ends_on_input;  // a window of its own: a key, a button or a real move ends it
     int start_x;        // where the pointer was when it started

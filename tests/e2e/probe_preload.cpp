@@ -2,8 +2,9 @@
 // Loaded with LD_PRELOAD, this lets a test watch the frame loop from outside
 // and hand it the events that only a graphics driver sends.
 //
-//   PROBE_TRACE  a file that gets a line for every presented frame that ran
-//                the rain's clock ("frame N rand M": M calls of rand() since
+//   PROBE_TRACE  a file that gets a line for every frame sent to the screen
+//                (a renderer's present or an update of the window's own
+//                pixels) that ran the rain's clock ("frame N rand M": M calls of rand() since
 //                the previous present; each tick takes one per column, and a
 //                column that starts again takes a few more) and for every
 //                render reset the program takes from its queue ("reset targets" or
@@ -68,6 +69,18 @@ __attribute__((format(printf, 1, 2))) void Trace(const char *format, ...)
     }
 }
 
+void CountFrame()
+{
+    ++frames;
+    const long calls = rand_calls.exchange(0);
+    if (calls > 0) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        Trace("frame %ld rand %ld at %.3f\n", frames, calls,
+              static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6);
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -79,18 +92,20 @@ int rand(void)
     return real();
 }
 
+// A frame reaches the screen through a renderer or from the window's pixels.
 void SDL_RenderPresent(SDL_Renderer *renderer)
 {
     REAL(SDL_RenderPresent);
     real(renderer);
-    ++frames;
-    const long calls = rand_calls.exchange(0);
-    if (calls > 0) {
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        Trace("frame %ld rand %ld at %.3f\n", frames, calls,
-              static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6);
-    }
+    CountFrame();
+}
+
+int SDL_UpdateWindowSurfaceRects(SDL_Window *window, const SDL_Rect *rects, int count)
+{
+    REAL(SDL_UpdateWindowSurfaceRects);
+    const int result = real(window, rects, count);
+    CountFrame();
+    return result;
 }
 
 int SDL_PollEvent(SDL_Event *event)

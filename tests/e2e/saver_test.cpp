@@ -112,6 +112,43 @@ TEST_F(SaverTest, DrawsTheReferenceRainOnTheRootWindow)
     ExpectEndsOnSigterm();
 }
 
+// Only what a tick changed is sent to the screen, so what another window
+// covered has to be painted again when it goes: the server fills it with the
+// window's background, which between the columns would stay.
+TEST_F(SaverTest, PaintsAgainWhatAWindowCovered)
+{
+    const auto started = Clock::now();
+    Display *dpy = Dpy();
+    const Window root = DefaultRootWindow(dpy);
+    const unsigned long red = 0xFF0000;  // a colour the rain never has
+    const Window win = XCreateSimpleWindow(dpy, root, 100, 50, 640, 480, 0, 0, red);
+    XMapWindow(dpy, win);
+    XSync(dpy, False);
+    StartSaver({"-window-id", std::to_string(win)});
+    milliseconds elapsed{0};
+    ASSERT_FALSE(LooksAtRain(win, 640, 480, elapsed).empty());
+
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    const Window cover = XCreateWindow(dpy, root, 0, 0, 800, 600, 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapRaised(dpy, cover);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(milliseconds(300));
+    XDestroyWindow(dpy, cover);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(milliseconds(300));
+
+    const auto shots = LooksAtRain(win, 640, 480, elapsed);
+    ASSERT_FALSE(shots.empty());
+    EXPECT_EQ(MeasureRain(shots.back()).off_colour, 0) << "the window's red background is left";
+    elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - started);
+    ExpectReferenceAtSomeTick(shots, elapsed, false);
+    ExpectEndsOnSigterm();
+    XDestroyWindow(dpy, win);
+    XSync(dpy, False);
+}
+
 // The picture changes only on a tick: the saver presents once a tick, never
 // between ticks, and sleeps in between.
 TEST_F(SaverTest, PresentsOncePerTick)

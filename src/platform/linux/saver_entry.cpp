@@ -88,8 +88,9 @@ int Platform_FollowWindow(SDL_Window *window)
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
         return -1;
     }
-    // xscreensaver's window may be resized or moved to another monitor's size.
-    XSelectInput(info.info.x11.display, info.info.x11.window, StructureNotifyMask);
+    // xscreensaver's window may be resized or moved to another monitor's size,
+    // and what covered it leaves a hole to paint.
+    XSelectInput(info.info.x11.display, info.info.x11.window, StructureNotifyMask | ExposureMask);
     return 0;
 }
 
