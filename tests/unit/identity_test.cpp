@@ -13,6 +13,7 @@
 #include "fake_texture.h"
 #include "fake_ttf.h"
 #include "log_capture.h"
+#include "rain/paint.h"
 #include "rain/rain.h"
 #include "reference.h"
 #include "test_renderer.h"
@@ -253,6 +254,33 @@ TEST_F(Identity, EveryFieldStateDrawsTheReferencePixelsWithoutRenderTargets)
     FakeNoTargets();
     ExpectEveryStateIdentical();
     EXPECT_EQ(ActiveRain->canvas.layer, nullptr);
+}
+
+// The saver paints the window's own pixels, blending as a GPU does: every
+// state, painted over the one before as ticks would leave it, is the
+// reference a GPU draws.
+TEST_F(Identity, PainterPaintsTheReferencePixels)
+{
+    SDL_RendererInfo info;
+    ASSERT_EQ(SDL_GetRendererInfo(app.renderer, &info), 0) << SDL_GetError();
+    if (info.flags & SDL_RENDERER_SOFTWARE) {
+        GTEST_SKIP() << "the software renderer rounds its blending otherwise";
+    }
+    SDL_Surface *surface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    RainPainter *painter = RainPainter_Create(ActiveRain, surface->format);
+    ASSERT_NE(painter, nullptr) << SDL_GetError();
+    app.show_fps = 0;
+    for (const State &state : kStates) {
+        SCOPED_TRACE(state.name);
+        state.set(ActiveRain);
+        int count = 0;
+        RainPainter_Paint(painter, ActiveRain, surface, &count);
+        const Uint32 *p = (const Uint32 *)surface->pixels;
+        EXPECT_TRUE(Same(Pixels(p, p + W * H), Reference(0.0f)));
+    }
+    RainPainter_Destroy(painter);
+    SDL_FreeSurface(surface);
 }
 
 TEST_F(Identity, OverlayDrawsTheReferencePixels)
