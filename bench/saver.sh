@@ -26,26 +26,31 @@ cpu_ticks() {
 }
 
 # Measures one program (the arguments after the first) for $seconds after
-# $warmup: prints "<share of a core in %> <frames a second>", the frames
-# counted only when the first argument is 1 (the probe's trace).
+# $warmup: prints "<share of a core in %> <frames a second> <X server's share
+# in %>", the frames counted only when the first argument is 1 (the probe's
+# trace). The server's time shows work handed to it rather than saved.
 measure() {
     local counted=$1
     shift
     "$@" & local pid=$!
     sleep "$warmup"
-    local cpu0 frames0
+    local cpu0 frames0 x0
     cpu0=$(cpu_ticks "$pid")
+    x0=$(cpu_ticks "$server")
     frames0=$(wc -l <"$trace")
     sleep "$seconds"
-    local cpu1 frames1
+    local cpu1 frames1 x1
     cpu1=$(cpu_ticks "$pid")
+    x1=$(cpu_ticks "$server")
     frames1=$(wc -l <"$trace")
     kill -TERM "$pid"
     wait "$pid" 2>/dev/null || true
     local hz
     hz=$(getconf CLK_TCK)
-    awk -v c=$((cpu1 - cpu0)) -v f=$((frames1 - frames0)) -v s="$seconds" -v hz="$hz" \
-        -v counted="$counted" 'BEGIN { printf "%.1f %s\n", 100 * c / hz / s, counted ? sprintf("%.1f", f / s) : "-" }'
+    awk -v c=$((cpu1 - cpu0)) -v f=$((frames1 - frames0)) -v x=$((x1 - x0)) -v s="$seconds" \
+        -v hz="$hz" -v counted="$counted" 'BEGIN {
+            printf "%.1f %s %.1f\n", 100 * c / hz / s,
+                counted ? sprintf("%.1f", f / s) : "-", 100 * x / hz / s }'
 }
 
 for size in 800x600 1280x1024; do
@@ -55,18 +60,19 @@ for size in 800x600 1280x1024; do
     export DISPLAY=$display
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
     echo "== ${size}, ${seconds} s a turn after ${warmup} s, ${turns} turns"
-    printf '%-6s %18s %16s %20s %10s\n' turn "tevrin % of a core" "tevrin frames/s" \
-        "glmatrix % of a core" ratio
+    printf '%-5s %12s %9s %12s %14s %12s %6s\n' turn "tevrin %core" frames/s "its X %core" \
+        "glmatrix %core" "its X %core" ratio
     for turn in $(seq "$turns"); do
         : >"$trace"
-        read -r cpu fps < <(measure 1 env PROBE_TRACE="$trace" LD_PRELOAD="$probe" \
+        read -r cpu fps xcpu < <(measure 1 env PROBE_TRACE="$trace" LD_PRELOAD="$probe" \
             build/tevrin-saver --root)
-        other=- ratio=-
+        other=- other_x=- ratio=-
         if [ -x "$glmatrix" ]; then
-            read -r other _ < <(measure 0 "$glmatrix" -root)
+            read -r other _ other_x < <(measure 0 "$glmatrix" -root)
             ratio=$(awk -v a="$cpu" -v b="$other" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
         fi
-        printf '%-6s %18s %16s %20s %10s\n' "$turn" "$cpu" "$fps" "$other" "$ratio"
+        printf '%-5s %12s %9s %12s %14s %12s %6s\n' "$turn" "$cpu" "$fps" "$xcpu" "$other" \
+            "$other_x" "$ratio"
     done
     kill "$server"
     wait "$server" 2>/dev/null || true
