@@ -178,8 +178,9 @@ static int Present(Saver *saver)
     return 1;
 }
 
-void Saver_Run(Saver *saver)
+int Saver_Run(Saver *saver)
 {
+    int status = 0;
     TickClock clock = TickClock_Make(saver->tick_rate);
     const uint64_t frequency = SDL_GetPerformanceFrequency();
     uint64_t last = SDL_GetPerformanceCounter();
@@ -199,6 +200,7 @@ void Saver_Run(Saver *saver)
                 break;
             }
             if (!Present(saver)) {
+                status = 1;
                 break;
             }
             dirty = 0;
@@ -218,6 +220,7 @@ void Saver_Run(Saver *saver)
         }
     }
     Saver_Destroy(saver);
+    return status;
 }
 
 int Saver_Main(const void *native_window)
@@ -226,6 +229,5 @@ int Saver_Main(const void *native_window)
     if (!saver) {
         return 1;
     }
-    Saver_Run(saver);
-    return 0;
+    return Saver_Run(saver);
 }

@@ -31,12 +31,14 @@ Saver *Saver_Create(const void *native_window);
 // Accepts none and a half-made saver; always shuts the libraries down.
 void Saver_Destroy(Saver *saver);
 
-// Runs until the quit request, input that ends it, or the loss of the window
-// it was handed; then releases the field and `saver`.
-void Saver_Run(Saver *saver);
+// Runs until the quit request, input that ends it, the loss of the window it
+// was handed, or a field it cannot make for the window's new size; then
+// releases the field and `saver`. 1 after the last, else 0.
+int Saver_Run(Saver *saver);
 
 // Acts on one event: true when it ends the saver.
 int Saver_HandleEvent(Saver *saver, const SDL_Event *event);
 
-// Create, run, destroy: 0 after a normal end, 1 when it could not start.
+// Create, run, destroy: 0 after a normal end, 1 when it could not start or
+// go on.
 int Saver_Main(const void *native_window);

@@ -65,6 +65,16 @@ SDL_Renderer *SDL_CreateRenderer(SDL_Window *window, int index, Uint32 flags)
     return real(window, index, flags);
 }
 
+SDL_Surface *SDL_GetWindowSurface(SDL_Window *window)
+{
+    static std::atomic<long> calls{0};
+    if (ShouldFail("SDL_GetWindowSurface", calls)) {
+        return nullptr;
+    }
+    REAL(SDL_GetWindowSurface);
+    return real(window);
+}
+
 SDL_RWops *SDL_RWFromConstMem(const void *mem, int size)
 {
     static std::atomic<long> calls{0};

@@ -248,12 +248,14 @@ INSTANTIATE_TEST_SUITE_P(Ways, HandedWindowTest,
                                            Handed{"WindowDestroyed", true, true}),
                          [](const auto &row) { return std::string(row.param.name); });
 
-// What names no window to draw into.
+// What names no window to draw into, and calls that fail on the way.
 struct Refusal {
     const char *name;
     std::vector<std::string> args;
     const char *env_window;  // XSCREENSAVER_WINDOW, or none
     const char *says;
+    const char *fail_call = nullptr;  // broken by the preload library
+    int fail_at = 1;                  // which call of it fails
 };
 
 void PrintTo(const Refusal &row, std::ostream *out)
@@ -271,6 +273,13 @@ TEST_P(RefusalTest, LogsOneLineAndExitsWith1)
     EnvChanges env = ProgramEnv();
     if (r.env_window) {
         env["XSCREENSAVER_WINDOW"] = std::string(r.env_window);
+    }
+    if (r.fail_call) {
+        const char *preload = getenv("FAIL_PRELOAD");
+        ASSERT_NE(preload, nullptr) << "FAIL_PRELOAD is not set";
+        env["LD_PRELOAD"] = std::string(preload);
+        env["FAIL_CALL"] = std::string(r.fail_call);
+        env["FAIL_AT"] = std::to_string(r.fail_at);
     }
     StartSaver(r.args, env);
     ASSERT_TRUE(program_.WaitForExit(Scaled(milliseconds(5000)))) << "it kept running";
@@ -292,7 +301,25 @@ INSTANTIATE_TEST_SUITE_P(
                 nullptr,
                 "No window has the id 0x1092"},
         Refusal{"UnknownArgument", {"-fps"}, nullptr, "Unknown argument \"-fps\""},
-        Refusal{"IdMissing", {"-window-id"}, nullptr, "Unknown argument \"-window-id\""}),
+        Refusal{"IdMissing", {"-window-id"}, nullptr, "Unknown argument \"-window-id\""},
+        Refusal{"NoFont",
+                {"--root"},
+                nullptr,
+                "Could not make the rain: injected failure",
+                "TTF_OpenFontIndexRW"},
+        Refusal{"NoWindowPixels",
+                {"--root"},
+                nullptr,
+                "Could not make the rain: injected failure",
+                "SDL_GetWindowSurface"},
+        // Lost after the start, as a window's pixels can be when it changes
+        // size: the end is a failure too.
+        Refusal{"WindowPixelsLost",
+                {"--root"},
+                nullptr,
+                "Could not make the rain: injected failure",
+                "SDL_GetWindowSurface",
+                2}),
     [](const auto &row) { return std::string(row.param.name); });
 
 // Input sent to the saver's own full-screen window, and whether it ends it.
