@@ -45,6 +45,18 @@ std::string ReadFile(const std::string &path)
 
 }  // namespace
 
+bool AddFailure(EnvChanges &env, const char *call, int at)
+{
+    const char *preload = getenv("FAIL_PRELOAD");
+    if (!preload) {
+        return false;
+    }
+    env["LD_PRELOAD"] = std::string(preload);
+    env["FAIL_CALL"] = std::string(call);
+    env["FAIL_AT"] = std::to_string(at);
+    return true;
+}
+
 std::string ProgramPath()
 {
     const char *path = getenv("TEVRIN_EXE");

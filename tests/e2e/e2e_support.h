@@ -27,6 +27,11 @@ bool WaitUntil(const std::function<bool()> &done, milliseconds limit);
 // Environment changes for a child: a value sets the variable, nullopt removes it.
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
+// `env` with the library that breaks calls (fail_preload.cpp) preloaded to
+// break the `at`-th call of `call`; false if the library is not known
+// (FAIL_PRELOAD).
+bool AddFailure(EnvChanges &env, const char *call, int at);
+
 // A child process whose standard error goes to a private file. It is killed
 // and reaped when the object goes away, so a failed assertion never leaves
 // it running.

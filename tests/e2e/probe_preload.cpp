@@ -100,10 +100,10 @@ void SDL_RenderPresent(SDL_Renderer *renderer)
     CountFrame();
 }
 
-int SDL_UpdateWindowSurfaceRects(SDL_Window *window, const SDL_Rect *rects, int count)
+int SDL_UpdateWindowSurfaceRects(SDL_Window *window, const SDL_Rect *rects, int numrects)
 {
     REAL(SDL_UpdateWindowSurfaceRects);
-    const int result = real(window, rects, count);
+    const int result = real(window, rects, numrects);
     CountFrame();
     return result;
 }

@@ -275,11 +275,7 @@ TEST_P(RefusalTest, LogsOneLineAndExitsWith1)
         env["XSCREENSAVER_WINDOW"] = std::string(r.env_window);
     }
     if (r.fail_call) {
-        const char *preload = getenv("FAIL_PRELOAD");
-        ASSERT_NE(preload, nullptr) << "FAIL_PRELOAD is not set";
-        env["LD_PRELOAD"] = std::string(preload);
-        env["FAIL_CALL"] = std::string(r.fail_call);
-        env["FAIL_AT"] = std::to_string(r.fail_at);
+        ASSERT_TRUE(AddFailure(env, r.fail_call, r.fail_at)) << "FAIL_PRELOAD is not set";
     }
     StartSaver(r.args, env);
     ASSERT_TRUE(program_.WaitForExit(Scaled(milliseconds(5000)))) << "it kept running";

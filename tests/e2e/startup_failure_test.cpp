@@ -106,11 +106,7 @@ TEST_P(StartupFailureTest, LogsOneLineAndExitsWith255)
     EnvChanges env = ProgramEnv();
     env["SDL_AUDIODRIVER"] = std::string(row.audio_driver);
     if (row.fail_call) {
-        const char *preload = getenv("FAIL_PRELOAD");
-        ASSERT_NE(preload, nullptr) << "FAIL_PRELOAD is not set";
-        env["LD_PRELOAD"] = std::string(preload);
-        env["FAIL_CALL"] = std::string(row.fail_call);
-        env["FAIL_AT"] = std::to_string(row.fail_at);
+        ASSERT_TRUE(AddFailure(env, row.fail_call, row.fail_at)) << "FAIL_PRELOAD is not set";
     }
 
     Process program;

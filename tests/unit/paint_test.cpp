@@ -186,13 +186,13 @@ TEST_F(Paint, RefusesWhatItCannotPaint)
 TEST_F(Paint, ShadesRoundAsAGpuBlends)
 {
     struct Case {
-        Uint8 green;  // 255 for the white cell
         int alpha;
+        Uint8 green;  // 255 for the white cell
         Uint8 shade;
     };
     const Case cases[] = {
-        {152, 229, 136}, {169, 212, 140}, {152, 0, 0},     {255, 0, 0},
-        {255, 128, 128}, {255, 255, 255}, {152, 255, 152}, {19, 1, 0},
+        {229, 152, 136}, {212, 169, 140}, {0, 152, 0},     {0, 255, 0},
+        {128, 255, 128}, {255, 255, 255}, {255, 152, 152}, {1, 19, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << (int)c.green << " at " << c.alpha);
