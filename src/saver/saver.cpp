@@ -81,9 +81,13 @@ Saver *Saver_Create(const void *native_window)
     if (TTF_Init() != 0) {
         return Fail(saver, "Unable to initialize TTF: %s\n");
     }
-    // The window's pixels in memory the display reads, not a texture behind
-    // a renderer, which would send all of them every frame.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The window's pixels in memory the X server reads, not a texture behind
+    // a renderer, which would send all of them every frame. Windows keeps
+    // them so already; Wayland has no pixels of a window's own to offer, so
+    // there the texture it is.
+    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     if (native_window) {
         if (Platform_GuardWindow(native_window) != 0) {
             return Fail(saver, "Could not watch the window: %s\n");
@@ -140,6 +144,11 @@ int Saver_HandleEvent(Saver *saver, const SDL_Event *event)
         if (event->window.event == SDL_WINDOWEVENT_EXPOSED ||
             event->window.event == SDL_WINDOWEVENT_SHOWN) {
             RainPainter_PaintAll(saver->painter);
+        }
+        // Wayland tells where the pointer is only once it is over the
+        // window, which it is from the start: a move counts from there.
+        if (event->window.event == SDL_WINDOWEVENT_ENTER) {
+            SDL_GetGlobalMouseState(&saver->start_x, &saver->start_y);
         }
         return event->window.event == SDL_WINDOWEVENT_CLOSE;
     case SDL_KEYDOWN:

@@ -63,6 +63,12 @@ std::string ProgramPath()
     return path ? path : "";
 }
 
+std::string SaverPath()
+{
+    const char *path = getenv("TEVRIN_SAVER_EXE");
+    return path ? path : "";
+}
+
 std::vector<std::string> ProgramCommand()
 {
     std::vector<std::string> argv;

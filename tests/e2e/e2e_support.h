@@ -83,6 +83,8 @@ class Process
 
 // The program under test, from TEVRIN_EXE (set by CTest).
 std::string ProgramPath();
+// The screen saver under test, from TEVRIN_SAVER_EXE.
+std::string SaverPath();
 // The command line that starts it: TEVRIN_RUNNER, when set, names what runs
 // it (an emulator for a program built for another machine).
 std::vector<std::string> ProgramCommand();

@@ -27,12 +27,6 @@ namespace {
 // Enough rain to know it is being drawn: a column or two of glyphs.
 constexpr long kSomeGreen = 300;
 
-std::string SaverPath()
-{
-    const char *path = getenv("TEVRIN_SAVER_EXE");
-    return path ? path : "";
-}
-
 class SaverTest : public ProgramWindowTest
 {
   protected:

@@ -265,5 +265,45 @@ TEST_F(WaylandTest, ShowsTheReferenceRainAndQuitsOnSigterm)
     ExpectCleanExit(Scaled(milliseconds(10000)));
 }
 
+// The saver tried from a shell on Wayland: its window, under the pointer
+// from the start, fills with rain, and only a real move of the pointer ends
+// it. Wayland keeps no pixels of a window's own and tells where the pointer
+// is only once it is over the window.
+TEST_F(WaylandTest, SaverDrawsAndEndsOnAMoveOnly)
+{
+    ASSERT_FALSE(SaverPath().empty()) << "TEVRIN_SAVER_EXE is not set";
+    const int x = kOutputWidth / 2, y = kOutputHeight / 2;
+    XWarpPointer(Dpy(), 0, output_, 0, 0, 0, 0, x, y);
+    XSync(Dpy(), False);
+    std::string error;
+    ASSERT_TRUE(program_.Start({SaverPath()}, WaylandEnv(), error)) << error;
+
+    Frame frame;
+    RainStats rain;
+    WaitUntil(
+        [&] {
+            if (Grab(Dpy(), output_, frame, 0, 0, kOutputWidth, kOutputHeight)) {
+                rain = MeasureRain(frame);
+            }
+            return rain.green >= 300 || program_.HasExited();
+        },
+        Scaled(milliseconds(10000)));
+    EXPECT_GE(rain.green, 300) << "no rain; saver " << program_.DescribeEnd() << ", stderr "
+                               << program_.Stderr();
+    // Out of weston's output and back, so that it tells the window where the
+    // pointer is: not the user, who has not moved it since.
+    XWarpPointer(Dpy(), 0, DefaultRootWindow(Dpy()), 0, 0, 0, 0, kOutputWidth + 100, 10);
+    XSync(Dpy(), False);
+    std::this_thread::sleep_for(Scaled(milliseconds(200)));
+    XWarpPointer(Dpy(), 0, output_, 0, 0, 0, 0, x, y);
+    XSync(Dpy(), False);
+    std::this_thread::sleep_for(Scaled(milliseconds(500)));
+    ASSERT_TRUE(program_.Running()) << "ended without a move: " << program_.DescribeEnd();
+
+    XWarpPointer(Dpy(), 0, output_, 0, 0, 0, 0, x + 50, y);
+    XSync(Dpy(), False);
+    ExpectCleanExit(Scaled(milliseconds(5000)));
+}
+
 }  // namespace
 }  // namespace e2e
