@@ -1,14 +1,16 @@
 # SPDX-License-Identifier: Zlib
 # Runs the stages of a long script and says at the end how long each took and,
-# on a failure, which stage failed. Sourced.
+# on a failure, which stage failed. Sourced, under set -e.
 #   stage NAME COMMAND...       runs COMMAND now and waits for it
+#   stage_begin NAME            the lines up to stage_end are stage NAME, for a
+#   stage_end                   command best written out as a person types it
 #   stage_start NAME PROGRAM... starts PROGRAM beside the stages that follow,
 #                               its output in build-stages/NAME.log
 #   stage_wait NAME             waits for a started stage and shows its log
 # A failed stage ends the script; a started one is stopped when the script ends
 # before it does.
 
-stage_names=() stage_times=() stage_failed=
+stage_names=() stage_times=() stage_failed= stage_current= stage_current_began=
 declare -A stage_pids=() stage_began=()
 stage_logs=$PWD/build-stages
 
@@ -20,18 +22,23 @@ stage_done() { # name, start
     stage_times+=("$(awk -v a="$2" -v b="$(stage_now)" 'BEGIN { printf "%.0f", b - a }')")
 }
 
+stage_begin() { # name
+    stage_current=$1
+    echo "==== $1 (at $(date -u +%T))"
+    stage_current_began=$(stage_now)
+}
+
+stage_end() {
+    stage_done "$stage_current" "$stage_current_began"
+    stage_current=
+}
+
 stage() { # name, command...
-    local name=$1 start
+    stage_begin "$1"
     shift
-    echo "==== $name: $* (at $(date -u +%T))"
-    start=$(stage_now)
-    local status=0
-    "$@" || status=$?
-    stage_done "$name" "$start"
-    if [ "$status" -ne 0 ]; then
-        stage_failed=$name
-        exit "$status"
-    fi
+    echo "$*"
+    "$@"
+    stage_end
 }
 
 stage_start() { # name, command...
@@ -60,6 +67,10 @@ stage_wait() { # name
 
 stage_report() {
     local status=$? i pid total
+    if [ -n "$stage_current" ]; then
+        stage_failed=$stage_current
+        stage_end
+    fi
     for pid in "${stage_pids[@]}"; do
         kill -- "-$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true

@@ -15,5 +15,6 @@ int Platform_GuardWindow(const void *native_window);
 int Platform_WindowGone(const void *native_window);
 
 // Asks to be told, through SDL's window events, when a window the saver was
-// handed changes size: SDL watches only the windows it made. 0 on success.
+// handed changes size or is uncovered: SDL watches only the windows it made.
+// 0 on success.
 int Platform_FollowWindow(SDL_Window *window);
