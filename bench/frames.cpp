@@ -128,7 +128,7 @@ int main(int argc, char **argv)
     bench.still = still != NULL;
     bench.frequency = SDL_GetPerformanceFrequency();
     const uint64_t launched = SDL_GetPerformanceCounter();
-    bench.app = App_Create(NULL);
+    bench.app = App_Create(NULL, NULL);
     if (!bench.app) {
         return 1;
     }

@@ -3,6 +3,7 @@
 # in the build directory, and tevrin-web.zip of the three. The frame loop hands
 # the browser its turn through Asyncify.
 target_sources(tevrin_core PRIVATE src/platform/web/yield.cpp)
+target_sources(tevrin_rain PRIVATE src/platform/web/scale.cpp)
 
 add_executable(tevrin src/main.cpp src/platform/linux/entry.cpp)
 set_target_properties(tevrin PROPERTIES SUFFIX .js)

@@ -4,8 +4,9 @@
 # saver with the libraries linked in, and a zip with them.
 enable_language(RC)
 
-target_sources(tevrin_rain PRIVATE src/platform/windows/resources.cpp)
+target_sources(tevrin_rain PRIVATE src/platform/windows/resources.cpp src/platform/windows/scale.cpp)
 target_sources(tevrin_core PRIVATE
+    src/app/windows/tell.cpp
     src/platform/windows/title.cpp
     src/platform/windows/yield.cpp)
 target_compile_definitions(tevrin_rain PUBLIC SDL_MAIN_HANDLED WIN32_LEAN_AND_MEAN NOMINMAX)
@@ -21,7 +22,7 @@ add_library(tevrin_resources OBJECT ${rc_file})
 target_link_options(tevrin_rain INTERFACE -static-libgcc -static-libstdc++)
 
 add_executable(tevrin WIN32 src/main.cpp src/platform/windows/entry.cpp)
-target_link_libraries(tevrin PRIVATE tevrin_resources)
+target_link_libraries(tevrin PRIVATE tevrin_resources shell32)
 
 # tevrin.scr, with resources of its own: the name the Screen Saver settings
 # list, and a version.

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: Zlib
 #include "app/app.h"
 
-int App_Main(ModuleHandle instance)
+int App_Main(ModuleHandle instance, int argc, char **argv)
 {
-    App *app = App_Create(instance);
+    RainSettings settings;
+    const int status = App_ReadOptions(argc, argv, &settings);
+    if (status >= 0) {
+        return status;
+    }
+    App *app = App_Create(instance, &settings);
     if (!app) {
         return -1;
     }

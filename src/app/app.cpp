@@ -69,8 +69,13 @@ static App *Fail(App *app, const char *message)
     return NULL;
 }
 
-App *App_Create(ModuleHandle instance)
+App *App_Create(ModuleHandle instance, const RainSettings *settings)
 {
+    RainSettings defaults;
+    if (!settings) {
+        RainSettings_Default(&defaults, RAIN_POINTS);
+        settings = &defaults;
+    }
     App *app = (App *)malloc(sizeof *app);
     if (!app) {
         SDL_Log("malloc unable to allocate memory\n");
@@ -101,9 +106,11 @@ App *App_Create(ModuleHandle instance)
         return Fail(app, "Mix_OpenAudio failed: %s\n");
     }
     App_ConvertTitle(app->title, kTitleText);
-    app->tick_rate = 30;
+    app->tick_rate = settings->speed;
 
-    ActiveRain = Rain_Create(app->width, app->height);
+    const int points =
+        settings->size ? settings->size : RainSettings_Points(settings, Platform_DisplayScale());
+    ActiveRain = Rain_CreateWith(app->width, app->height, settings, points);
     if (!ActiveRain) {
         return Fail(app, NULL);
     }

@@ -7,6 +7,7 @@
 #include <SDL_ttf.h>
 
 #include "platform/resource.h"
+#include "rain/settings.h"
 
 enum { APP_TITLE_SIZE = 512 };
 
@@ -28,8 +29,18 @@ typedef struct App {
 // encoding, when that succeeds and fits; otherwise leaves it as it is.
 void App_ConvertTitle(char title[APP_TITLE_SIZE], const char *text);
 
-// Brings everything up; none (after logging why) when any step fails.
-App *App_Create(ModuleHandle instance);
+// Reads the command line into `settings`. Returns -1 to go on with them, or
+// the status to end with: 0 after --help or --version, 2 after an option it
+// cannot take, having told the user either way.
+int App_ReadOptions(int argc, char **argv, RainSettings *settings);
+
+// Shows the user `text`, help or, when `is_error`, a complaint, as the
+// platform's programs do.
+void App_Tell(const char *text, int is_error);
+
+// Brings everything up with `settings` (none for the defaults); none (after
+// logging why) when any step fails.
+App *App_Create(ModuleHandle instance, const RainSettings *settings);
 // Accepts none; always shuts the libraries down.
 void App_Destroy(App *app);
 

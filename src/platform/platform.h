@@ -26,6 +26,11 @@ char *Platform_LegacyToUtf8(const char *text, size_t *size);
 // when it needs one to show the frame; does nothing where it does not.
 void Platform_Yield(void);
 
+// How many pixels the display shows for each of an unscaled display's: 1
+// unless the desktop says otherwise. Asked only for sizes that follow it.
+float Platform_DisplayScale(void);
+
 // The program's entry, called by the platform's start-up code with the
-// executable's module. Returns the exit code: 0, or -1 when start-up failed.
-int App_Main(ModuleHandle instance);
+// executable's module and its arguments in UTF-8. Returns the exit code: 0,
+// 2 for options it cannot take, or -1 when start-up failed.
+int App_Main(ModuleHandle instance, int argc, char **argv);

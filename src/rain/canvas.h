@@ -5,10 +5,12 @@
 
 #include "rain/rain.h"
 
-// Every colour a cell can have, white first and then each level of green
-// above black, into `colours`; `shade_rows` gets the row of each level of
-// green, 0 for none. Returns how many rows there are.
-int RainPalette_Make(Uint8 shade_rows[256], SDL_Color colours[257]);
+// Every colour a cell can have, white first and then `color` at each level
+// above black, into `colours`; `shade_rows` gets the row of each level, 0 for
+// none. Returns how many rows there are.
+int RainPalette_Make(const Uint8 color[3], Uint8 shade_rows[256], SDL_Color colours[257]);
+// Renders the set's `glyph` alone in `colour`, as blended text.
+SDL_Surface *RainGlyph_Render(const Rain *rain, int glyph, SDL_Color colour);
 // The row of a cell's colour among the palette's, or -1 for black.
 int RainCell_Row(const Uint8 shade_rows[256], int j, int length);
 // Whether a cell can show a pixel.

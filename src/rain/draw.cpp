@@ -3,31 +3,44 @@
 
 static const SDL_Color kWhite = {255, 255, 255, 255};
 
-// The bottom cell is white; those above fade from green at the bottom to
-// black at the top.
-static SDL_Color CellColour(int j, int length)
+// The level of a cell's colour: the bottom cell is white (-1); those above
+// fade from the full colour at the bottom to black at the top.
+static int CellLevel(int j, int length)
 {
-    if (j == length - 1) {
-        return kWhite;
-    }
-    return SDL_Color{0, (Uint8)(j * (255 / length)), 0, 255};
+    return j == length - 1 ? -1 : j * (255 / length);
 }
 
-int RainPalette_Make(Uint8 shade_rows[256], SDL_Color colours[257])
+static SDL_Color LevelColour(const Uint8 color[3], int level)
+{
+    if (level < 0) {
+        return kWhite;
+    }
+    return SDL_Color{(Uint8)(color[0] * level / 255), (Uint8)(color[1] * level / 255),
+                     (Uint8)(color[2] * level / 255), 255};
+}
+
+int RainPalette_Make(const Uint8 color[3], Uint8 shade_rows[256], SDL_Color colours[257])
 {
     int rows = 0;
     colours[rows++] = kWhite;
     SDL_memset(shade_rows, 0, 256);
     for (int length = RAIN_SHORTEST; length <= RAIN_LONGEST; length++) {
         for (int j = 0; j < length - 1; j++) {
-            const SDL_Color colour = CellColour(j, length);
-            if (colour.g != 0 && shade_rows[colour.g] == 0) {
-                shade_rows[colour.g] = (Uint8)rows;
-                colours[rows++] = colour;
+            const int level = CellLevel(j, length);
+            if (level != 0 && shade_rows[level] == 0) {
+                shade_rows[level] = (Uint8)rows;
+                colours[rows++] = LevelColour(color, level);
             }
         }
     }
     return rows;
+}
+
+SDL_Surface *RainGlyph_Render(const Rain *rain, int glyph, SDL_Color colour)
+{
+    char text[5];
+    RainUtf8_Encode(rain->glyph_set[glyph], text);
+    return TTF_RenderUTF8_Blended(rain->font, text, colour);
 }
 
 // Renders every glyph once in each colour a cell can have, into one texture
@@ -35,17 +48,16 @@ int RainPalette_Make(Uint8 shade_rows[256], SDL_Color colours[257])
 // The cells copy them as they are, so they blend exactly as freshly rendered
 // text would. Returns 0 when the texture could not be made; glyphs that would
 // not render are left empty and counted.
-static int MakeGlyphs(RainCanvas *canvas, TTF_Font *font)
+static int MakeGlyphs(RainCanvas *canvas, const Rain *rain)
 {
     SDL_Color colours[257];
-    const int rows = RainPalette_Make(canvas->shade_rows, colours);
+    const int rows = RainPalette_Make(rain->color, canvas->shade_rows, colours);
 
     canvas->glyphs_missing = 0;
-    SDL_Surface *white[RAIN_GLYPHS];
+    SDL_Surface *white[RAIN_SET_MAX];
     int slot_w = 1, slot_h = 1;
-    for (int i = 0; i < RAIN_GLYPHS; i++) {
-        const char text[2] = {(char)(RAIN_FIRST_GLYPH + i), '\0'};
-        white[i] = TTF_RenderText_Blended(font, text, colours[0]);
+    for (int i = 0; i < rain->glyph_count; i++) {
+        white[i] = RainGlyph_Render(rain, i, colours[0]);
         if (white[i]) {
             slot_w = SDL_max(slot_w, white[i]->w);
             slot_h = SDL_max(slot_h, white[i]->h);
@@ -60,9 +72,9 @@ static int MakeGlyphs(RainCanvas *canvas, TTF_Font *font)
         canvas->colour_rgb[row] =
             (Uint32)colours[row].r << 16 | (Uint32)colours[row].g << 8 | colours[row].b;
     }
-    SDL_Surface *sheet = SDL_CreateRGBSurfaceWithFormat(0, RAIN_GLYPHS * slot_w, rows * slot_h, 32,
-                                                        SDL_PIXELFORMAT_ARGB8888);
-    for (int i = 0; i < RAIN_GLYPHS; i++) {
+    SDL_Surface *sheet = SDL_CreateRGBSurfaceWithFormat(0, rain->glyph_count * slot_w, rows * slot_h,
+                                                        32, SDL_PIXELFORMAT_ARGB8888);
+    for (int i = 0; i < rain->glyph_count; i++) {
         SDL_Rect *place = &canvas->glyph_rects[i];
         *place = SDL_Rect{i * slot_w, 0, 0, 0};
         if (!white[i]) {
@@ -71,10 +83,8 @@ static int MakeGlyphs(RainCanvas *canvas, TTF_Font *font)
         }
         place->w = white[i]->w;
         place->h = white[i]->h;
-        const char text[2] = {(char)(RAIN_FIRST_GLYPH + i), '\0'};
         for (int row = 0; row < rows && sheet; row++) {
-            SDL_Surface *glyph =
-                row == 0 ? white[i] : TTF_RenderText_Blended(font, text, colours[row]);
+            SDL_Surface *glyph = row == 0 ? white[i] : RainGlyph_Render(rain, i, colours[row]);
             if (!glyph) {
                 canvas->glyphs_missing++;
                 continue;
@@ -105,18 +115,18 @@ static int MakeGlyphs(RainCanvas *canvas, TTF_Font *font)
 // glyphs on the black ground change no pixel.
 int RainCell_Row(const Uint8 shade_rows[256], int j, int length)
 {
-    const SDL_Color colour = CellColour(j, length);
-    if (colour.r) {
+    const int level = CellLevel(j, length);
+    if (level < 0) {
         return 0;
     }
-    return shade_rows[colour.g] ? shade_rows[colour.g] : -1;
+    return shade_rows[level] ? shade_rows[level] : -1;
 }
 
 // Whether the cell can show a pixel: cells wholly outside the window would be
 // clipped away, and glyphs that would not render are left out.
 int RainCell_Drawn(const Rain *rain, const SDL_Rect *cell, int glyph)
 {
-    return cell->y + cell->h > 0 && cell->y < rain->height && glyph >= 0 && glyph < RAIN_GLYPHS &&
+    return cell->y + cell->h > 0 && cell->y < rain->height && glyph < rain->glyph_count &&
            rain->canvas.glyph_rects[glyph].w != 0;
 }
 
@@ -126,11 +136,11 @@ void RainCells_Draw(const Rain *rain, SDL_Renderer *renderer)
     const RainCanvas *canvas = &rain->canvas;
     for (int i = 0; i < rain->column_count; i++) {
         const RainColumn *col = &rain->columns[i];
-        for (int j = 0; j < col->length; j++) {
+        for (int j = 0; j < col->length && col->shown; j++) {
             const SDL_Rect rect = {rain->cell_w * col->column, col->y + j * rain->cell_h,
                                    rain->cell_w, rain->cell_h};
             const int row = RainCell_Row(canvas->shade_rows, j, col->length);
-            const int glyph = col->glyphs[(col->head + j) % RAIN_RING] - RAIN_FIRST_GLYPH;
+            const int glyph = RainGlyph_Index(col->glyphs[(col->head + j) % RAIN_RING]);
             if (row < 0 || !RainCell_Drawn(rain, &rect, glyph)) {
                 continue;
             }
@@ -152,7 +162,7 @@ void Rain_Draw(SDL_Renderer *renderer)
         Rain_ReleaseTextures(rain);
         canvas->renderer = renderer;
     }
-    if (!canvas->glyphs && !MakeGlyphs(canvas, rain->font)) {
+    if (!canvas->glyphs && !MakeGlyphs(canvas, rain)) {
         return;
     }
     if (!canvas->layer) {

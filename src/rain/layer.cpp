@@ -10,7 +10,7 @@ SDL_Rect RainColumn_LitStrip(const Rain *rain, const RainColumn *col)
     const int x = rain->cell_w * col->column, w = SDL_min(rain->cell_w, rain->width - x);
     const int top = SDL_max(col->y + rain->cell_h, 0);
     const int bottom = SDL_min(col->y + col->length * rain->cell_h, rain->height);
-    if (bottom <= top || x < 0 || w <= 0) {
+    if (bottom <= top || x < 0 || w <= 0 || !col->shown) {
         return SDL_Rect{0, 0, 0, 0};
     }
     return SDL_Rect{x, top, w, bottom - top};
@@ -44,7 +44,7 @@ static void AddStrip(RainCanvas *canvas, const SDL_Rect *strip, float width, flo
 static int CaptureCells(Rain *rain, SDL_Renderer *renderer)
 {
     RainCanvas *canvas = &rain->canvas;
-    const int cells_w = RAIN_GLYPHS * rain->cell_w;
+    const int cells_w = rain->glyph_count * rain->cell_w;
     const int w = SDL_max(cells_w, 256), h = rain->cell_h + canvas->colours;
     Uint32 *read = (Uint32 *)SDL_malloc((size_t)w * (size_t)h * sizeof(Uint32));
     canvas->coverage = (Uint8 *)SDL_malloc((size_t)cells_w * (size_t)rain->cell_h);
@@ -70,7 +70,7 @@ static int CaptureCells(Rain *rain, SDL_Renderer *renderer)
         SDL_SetRenderTarget(renderer, capture);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
         SDL_RenderClear(renderer);
-        for (int i = 0; i < RAIN_GLYPHS; i++) {
+        for (int i = 0; i < rain->glyph_count; i++) {
             const SDL_Rect cell = {i * rain->cell_w, 0, rain->cell_w, rain->cell_h};
             if (canvas->glyph_rects[i].w > 0) {
                 SDL_RenderCopy(renderer, canvas->glyphs, &canvas->glyph_rects[i], &cell);
@@ -105,7 +105,7 @@ static int CaptureCells(Rain *rain, SDL_Renderer *renderer)
 static void ComposeCell(const Rain *rain, const SDL_Rect *cell, const Uint8 *coverage,
                         const Uint32 *shade, const SDL_Rect *strip, Uint32 *to, int pitch)
 {
-    const int cells_w = RAIN_GLYPHS * rain->cell_w;
+    const int cells_w = rain->glyph_count * rain->cell_w;
     const int top = SDL_max(cell->y, strip->y);
     const int bottom = SDL_min(cell->y + cell->h, strip->y + strip->h);
     for (int y = top; y < bottom; y++) {
@@ -129,8 +129,8 @@ void RainStrip_Compose(const Rain *rain, const RainColumn *col, const SDL_Rect *
     for (int j = 0; j < col->length; j++) {
         const SDL_Rect cell = {strip->x, col->y + j * rain->cell_h, rain->cell_w, rain->cell_h};
         const int row = RainCell_Row(shade_rows, j, col->length);
-        const int glyph = col->glyphs[(col->head + j) % RAIN_RING] - RAIN_FIRST_GLYPH;
-        if (row >= 0 && glyph >= 0 && glyph < RAIN_GLYPHS && cell.y + cell.h > strip->y &&
+        const int glyph = RainGlyph_Index(col->glyphs[(col->head + j) % RAIN_RING]);
+        if (row >= 0 && glyph < rain->glyph_count && cell.y + cell.h > strip->y &&
             cell.y < strip->y + strip->h) {
             ComposeCell(rain, &cell, coverage + glyph * rain->cell_w, shades + row * 256, strip, to,
                         pitch);

@@ -14,13 +14,12 @@ static Uint8 Blend(Uint8 channel, int alpha)
 
 // Each glyph's alpha as a copy of it into a cell puts it: nearest texels,
 // sampled at the cell's pixel centres.
-static int CoverGlyphs(RainPainter *painter, TTF_Font *font)
+static int CoverGlyphs(RainPainter *painter, const Rain *rain)
 {
-    const int cells_w = RAIN_GLYPHS * painter->cell_w;
+    const int cells_w = rain->glyph_count * painter->cell_w;
     static const SDL_Color kWhite = {255, 255, 255, 255};
-    for (int i = 0; i < RAIN_GLYPHS; i++) {
-        const char text[2] = {(char)(RAIN_FIRST_GLYPH + i), '\0'};
-        SDL_Surface *glyph = TTF_RenderText_Blended(font, text, kWhite);
+    for (int i = 0; i < rain->glyph_count; i++) {
+        SDL_Surface *glyph = RainGlyph_Render(rain, i, kWhite);
         if (!glyph) {
             return 0;
         }
@@ -63,10 +62,10 @@ RainPainter *RainPainter_Create(const Rain *rain, const SDL_PixelFormat *format)
     painter->columns = rain->column_count;
     painter->whole = 1;
     SDL_Color colours[257];
-    const int rows = RainPalette_Make(painter->shade_rows, colours);
+    const int rows = RainPalette_Make(rain->color, painter->shade_rows, colours);
     const size_t columns = (size_t)rain->column_count + 1;
     painter->coverage =
-        (Uint8 *)SDL_calloc((size_t)RAIN_GLYPHS * (size_t)rain->cell_w, (size_t)rain->cell_h);
+        (Uint8 *)SDL_calloc((size_t)rain->glyph_count * (size_t)rain->cell_w, (size_t)rain->cell_h);
     painter->shades = (Uint32 *)SDL_malloc((size_t)rows * 256 * sizeof(Uint32));
     painter->painted = (SDL_Rect *)SDL_calloc(columns, sizeof(SDL_Rect));
     painter->changed = (SDL_Rect *)SDL_calloc(columns * 2, sizeof(SDL_Rect));
@@ -82,7 +81,7 @@ RainPainter *RainPainter_Create(const Rain *rain, const SDL_PixelFormat *format)
                            Blend(colours[row].b, alpha));
         }
     }
-    if (!CoverGlyphs(painter, rain->font)) {
+    if (!CoverGlyphs(painter, rain)) {
         RainPainter_Destroy(painter);
         return NULL;
     }

@@ -6,28 +6,43 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "rain/settings.h"
+
 enum { RAIN_RING = 20 };
 
-// Characters the columns show: '!' (33) to '}' (125).
+// The characters the columns show unless told otherwise: '!' (33) to '}' (125).
 enum { RAIN_FIRST_GLYPH = 33, RAIN_GLYPHS = 93 };
+
+// A ring slot holds a character's place in the field's set, counted from
+// RAIN_FIRST_GLYPH and wrapping at 256: up to 256 characters fit a byte, and
+// with the default set a slot holds the character itself.
+static inline int RainGlyph_Index(unsigned char slot)
+{
+    return (slot - RAIN_FIRST_GLYPH) & 0xFF;
+}
+static inline unsigned char RainGlyph_Slot(int index)
+{
+    return (unsigned char)((index + RAIN_FIRST_GLYPH) & 0xFF);
+}
 
 // Cells a column shows, at least and at most.
 enum { RAIN_SHORTEST = 10, RAIN_LONGEST = 19 };
 
 typedef struct RainColumn {
-    unsigned char glyphs[RAIN_RING];  // ring of character codes 33..125
+    unsigned char glyphs[RAIN_RING];  // ring of slots, RainGlyph_Index of the set's characters
     int column;                       // index; cells start at x = column * cell_w
     int y;                            // top edge of the first cell; negative above the window
     int speed;                        // pixels per tick, 5..14
     int head;                         // ring slot shown in the top cell
     int length;                       // cells shown, 10..19
+    int shown;                        // drawn until its next launch; all are at full density
 } RainColumn;
 
 // What drawing keeps between frames, all of it made again when lost.
 typedef struct RainCanvas {
     SDL_Renderer *renderer;             // the one the textures below belong to
     SDL_Texture *glyphs;                // every glyph in every colour a cell can have
-    SDL_Rect glyph_rects[RAIN_GLYPHS];  // each in white; empty when it would not render
+    SDL_Rect glyph_rects[RAIN_SET_MAX];  // each in white; empty when it would not render
     Uint8 shade_rows[256];              // the row of each level of green below white's
     int row_h;                          // how far apart the colours' rows are
     int colours;                        // rows of colours: white, then each green
@@ -55,6 +70,10 @@ typedef struct Rain {
     RainColumn *columns;
     int column_count;
     unsigned ticks;  // ticks run so far; tells drawing that the field moved
+    Uint8 color[3];  // the fade's full colour
+    int density;     // per cent of launches that show; 0 as 100
+    int glyph_count;  // 0 as the default set's
+    Uint32 glyph_set[RAIN_SET_MAX];  // the characters, as code points, in their order
     RainCanvas canvas;
 } Rain;
 
@@ -64,12 +83,29 @@ extern Rain *ActiveRain;
 // Makes a field covering width x height with the embedded font; none when the
 // font cannot be opened or measured, or memory runs out. Needs TTF_Init.
 Rain *Rain_Create(int width, int height);
+// The same with `settings` (none for the defaults): their colour, density,
+// characters and seed, at `points`. A size of 0 points is 16.
+Rain *Rain_CreateWith(int width, int height, const RainSettings *settings, int points);
+
+// Opens the first embedded face that has every one of the `count` characters
+// of `set`, at `points`. None when a face cannot be opened, or, with
+// `*missing` set to the first character neither has, when no face has them
+// all. Needs TTF_Init.
+TTF_Font *RainFont_Open(const Uint32 *set, int count, int points, Uint32 *missing);
+// Whether one embedded face has every character of one's own set, asked
+// before anything starts so that a set nobody can see is refused as a bad
+// value is: 0 with one line for the user in `line` when not. Brings the
+// font library up and down itself.
+int RainSettings_CheckFaces(const RainSettings *settings, char *line, size_t size);
 // Accepts none.
 void Rain_Destroy(Rain *rain);
 
 // Launches `col` at row `y` with a fresh speed, length and characters, drawn
-// from rand() in that order. Accepts none.
+// from rand() in that order, from the default set. Accepts none.
 void RainColumn_Reset(RainColumn *col, int index, int y);
+// The same from `rain`'s set; below full density one more rand() says
+// whether the column shows until its next launch.
+void RainColumn_Launch(const Rain *rain, RainColumn *col, int index, int y);
 
 // Moves every column one tick down, re-launching those that have left.
 void Rain_Tick(Rain *rain);

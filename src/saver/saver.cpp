@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/platform.h"
 #include "platform/saver.h"
 #include "rain/clock.h"
 #include "rain/paint.h"
@@ -52,7 +53,14 @@ static SDL_Surface *FitRain(Saver *saver)
     RainPainter_Destroy(saver->painter);
     saver->painter = NULL;
     Rain_Destroy(ActiveRain);
-    ActiveRain = Rain_Create(surface->w, surface->h);
+    // Where the window has more pixels than points, the display is scaled
+    // (Wayland says so only this way).
+    int w, h;
+    SDL_GetWindowSize(saver->window, &w, &h);
+    const float pixels_per_point = w > 0 ? (float)surface->w / (float)w : 1.0f;
+    const int points =
+        RainSettings_Points(&saver->settings, SDL_max(saver->scale, pixels_per_point));
+    ActiveRain = Rain_CreateWith(surface->w, surface->h, &saver->settings, points);
     if (!ActiveRain) {
         return NULL;
     }
@@ -60,7 +68,7 @@ static SDL_Surface *FitRain(Saver *saver)
     return saver->painter ? surface : NULL;
 }
 
-Saver *Saver_Create(const void *native_window)
+Saver *Saver_Create(const void *native_window, const RainSettings *settings)
 {
     Saver *saver = (Saver *)malloc(sizeof *saver);
     if (!saver) {
@@ -69,7 +77,13 @@ Saver *Saver_Create(const void *native_window)
     }
     memset(saver, 0, sizeof *saver);
     saver->handed = native_window;
-    saver->tick_rate = 30;
+    if (settings) {
+        saver->settings = *settings;
+    } else {
+        RainSettings_Default(&saver->settings, 0);
+    }
+    saver->scale = saver->settings.size ? 1.0f : Platform_DisplayScale();
+    saver->tick_rate = saver->settings.speed;
     saver->ends_on_input = native_window == NULL;
 
     // Sharp on a scaled display: Windows gives an unaware program a
@@ -232,9 +246,9 @@ int Saver_Run(Saver *saver)
     return status;
 }
 
-int Saver_Main(const void *native_window)
+int Saver_Main(const void *native_window, const RainSettings *settings)
 {
-    Saver *saver = Saver_Create(native_window);
+    Saver *saver = Saver_Create(native_window, settings);
     if (!saver) {
         return 1;
     }

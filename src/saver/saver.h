@@ -7,12 +7,16 @@
 
 #include <SDL.h>
 
+#include "rain/settings.h"
+
 typedef struct RainPainter RainPainter;
 
 typedef struct Saver {
     SDL_Window *window;
     RainPainter *painter;  // for the field in ActiveRain
     const void *handed;    // the native window it draws into, or none for its own
+    RainSettings settings;
+    float scale;  // the display's, for a size that follows it
     int tick_rate;
     int ends_on_input;  // a window of its own: a key, a button or a real move ends it
     int start_x;        // where the pointer was when it started
@@ -25,9 +29,10 @@ enum { SAVER_MOVE_SLACK = 10 };
 
 // Brings SDL and the rain up in `native_window` (an X11 Window or an HWND,
 // as SDL_CreateWindowFrom takes it), or with none in a borderless window of
-// its own over every display, which ends on input. None, after logging why,
-// when any step fails.
-Saver *Saver_Create(const void *native_window);
+// its own over every display, which ends on input; with `settings`, or none
+// for the defaults (the size following the display). None, after logging
+// why, when any step fails.
+Saver *Saver_Create(const void *native_window, const RainSettings *settings);
 // Accepts none and a half-made saver; always shuts the libraries down.
 void Saver_Destroy(Saver *saver);
 
@@ -41,4 +46,4 @@ int Saver_HandleEvent(Saver *saver, const SDL_Event *event);
 
 // Create, run, destroy: 0 after a normal end, 1 when it could not start or
 // go on.
-int Saver_Main(const void *native_window);
+int Saver_Main(const void *native_window, const RainSettings *settings);

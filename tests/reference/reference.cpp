@@ -6,12 +6,14 @@
 
 #include "rain/clock.h"
 
-static SDL_Color CellColour(int j, int length)
+static SDL_Color CellColour(const Rain *rain, int j, int length)
 {
     if (j == length - 1) {
         return SDL_Color{255, 255, 255, 255};
     }
-    return SDL_Color{0, (Uint8)(j * (255 / length)), 0, 255};
+    const int k = j * (255 / length);
+    return SDL_Color{(Uint8)(rain->color[0] * k / 255), (Uint8)(rain->color[1] * k / 255),
+                     (Uint8)(rain->color[2] * k / 255), 255};
 }
 
 // Renders `text`, uploads it, copies it into `rect` (scaled to fit) and
@@ -19,7 +21,7 @@ static SDL_Color CellColour(int j, int length)
 static void DrawText(SDL_Renderer *renderer, TTF_Font *font, const char *text, SDL_Color colour,
                      const SDL_Rect *rect)
 {
-    SDL_Surface *surface = TTF_RenderText_Blended(font, text, colour);
+    SDL_Surface *surface = TTF_RenderUTF8_Blended(font, text, colour);
     if (!surface) {
         return;
     }
@@ -39,15 +41,18 @@ void Reference_RainDraw(SDL_Renderer *renderer)
     }
     for (int i = 0; i < rain->column_count; i++) {
         const RainColumn *col = &rain->columns[i];
-        // Columns wholly above the window are left out; the renderer clips the rest.
-        if (col->y < -(rain->cell_h * col->length)) {
+        // Columns wholly above the window, or not shown since their launch,
+        // are left out; the renderer clips the rest.
+        if (col->y < -(rain->cell_h * col->length) || !col->shown) {
             continue;
         }
         for (int j = 0; j < col->length; j++) {
             const SDL_Rect rect = {rain->cell_w * col->column, col->y + j * rain->cell_h,
                                    rain->cell_w, rain->cell_h};
-            const char text[2] = {(char)col->glyphs[(col->head + j) % RAIN_RING], '\0'};
-            DrawText(renderer, rain->font, text, CellColour(j, col->length), &rect);
+            char text[5];
+            const int glyph = RainGlyph_Index(col->glyphs[(col->head + j) % RAIN_RING]);
+            RainUtf8_Encode(rain->glyph_set[glyph], text);
+            DrawText(renderer, rain->font, text, CellColour(rain, j, col->length), &rect);
         }
     }
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Zlib
 #include "platform/linux/module.h"
 
-int main(void)
+int main(int argc, char **argv)
 {
     // The process ends with the entry's result: -1 becomes status 255.
-    return App_Main(&Platform_Executable);
+    return App_Main(&Platform_Executable, argc, argv);
 }

@@ -6,10 +6,13 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "platform/linux/saver_window.h"
 #include "platform/saver.h"
+#include "rain/rain.h"
 #include "saver/saver.h"
 
 static int window_missing;
@@ -22,8 +25,10 @@ static int NoteMissing(Display *, XErrorEvent *)
 
 // The root window's id, or whether `*id` names a window, asked of the X
 // server before SDL is handed it: SDL would take a bad id for a fatal error.
-static bool CheckWindow(SaverWhere where, unsigned long *id)
+// `*x` and `*y` get where the window lies on the screen.
+static bool CheckWindow(SaverWhere where, unsigned long *id, int *x, int *y)
 {
+    *x = *y = 0;
     Display *dpy = XOpenDisplay(NULL);
     if (!dpy) {
         SDL_Log("Could not open the X display \"%s\"\n", XDisplayName(NULL));
@@ -40,8 +45,12 @@ static bool CheckWindow(SaverWhere where, unsigned long *id)
         XSync(dpy, False);
         XSetErrorHandler(previous);
         found = status != 0 && !window_missing;
+        Window child;
         if (!found) {
             SDL_Log("No window has the id 0x%lx\n", *id);
+        } else if (!XTranslateCoordinates(dpy, (Window)*id, DefaultRootWindow(dpy), 0, 0, x, y,
+                                          &child)) {
+            *x = *y = 0;
         }
     }
     XCloseDisplay(dpy);
@@ -94,9 +103,51 @@ int Platform_FollowWindow(SDL_Window *window)
     return 0;
 }
 
+// Takes the rain's settings out of argv, leaving the rest in order. -1 to go
+// on, or the status to end with after --help or a bad setting.
+static int ReadSettings(int *argc, char **argv, RainSettings *settings)
+{
+    RainSettings_Default(settings, 0);
+    char line[512];
+    int kept = 1;
+    for (int at = 1; at < *argc;) {
+        switch (RainSettings_ReadOption(settings, *argc, argv, &at, line, sizeof line)) {
+        case RAIN_OPTION_TAKEN:
+            continue;
+        case RAIN_OPTION_BAD:
+            fprintf(stderr, "%s\n", line);
+            return 2;
+        case RAIN_OPTION_OTHER:
+            break;
+        }
+        if (strcmp(argv[at], "--help") == 0 || strcmp(argv[at], "-h") == 0) {
+            printf("Usage: tevrin-saver [-root | -window-id ID] [OPTION]...\n"
+                   "Digital rain as a screen saver: in the window xscreensaver names, the root\n"
+                   "window, or a full-screen window of its own that input ends.\n\n%s"
+                   "Each setting also as --name=value.\n",
+                   RainSettings_Help());
+            return 0;
+        }
+        argv[kept++] = argv[at++];
+    }
+    *argc = kept;
+    argv[kept] = NULL;
+    if (!RainSettings_CheckFaces(settings, line, sizeof line)) {
+        fprintf(stderr, "%s\n", line);
+        return 2;
+    }
+    return -1;
+}
+
 int main(int argc, char **argv)
 {
+    RainSettings settings;
+    const int status = ReadSettings(&argc, argv, &settings);
+    if (status >= 0) {
+        return status;
+    }
     unsigned long id = 0;
+    int x, y;
     const char *bad = NULL;
     const SaverWhere where =
         Saver_ReadArguments(argc, argv, getenv("XSCREENSAVER_WINDOW"), &id, &bad);
@@ -111,14 +162,21 @@ int main(int argc, char **argv)
         return 1;
     case SAVER_ROOT_WINDOW:
     case SAVER_GIVEN_WINDOW:
-        if (!CheckWindow(where, &id)) {
+        if (!CheckWindow(where, &id, &x, &y)) {
             return 1;
+        }
+        // xscreensaver gives each monitor a hack of its own, which the same
+        // unseeded rain would make a row of twins: a window away from the
+        // screen's origin starts from its place instead.
+        if (!settings.seeded && (x != 0 || y != 0)) {
+            settings.seeded = 1;
+            settings.seed = (uint32_t)x + 65536u * (uint32_t)y;
         }
         // Before SDL starts, so that SDL keeps it as the one to restore.
         xlib_handler = XSetErrorHandler(NoteGone);
-        return Saver_Main((const void *)(uintptr_t)id);
+        return Saver_Main((const void *)(uintptr_t)id, &settings);
     case SAVER_OWN_WINDOW:
         break;
     }
-    return Saver_Main(NULL);
+    return Saver_Main(NULL, &settings);
 }

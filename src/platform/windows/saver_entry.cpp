@@ -61,7 +61,7 @@ static int Preview(HINSTANCE instance, HWND picture)
         SDL_Log("Could not create the preview window: error %lu\n", GetLastError());
         return 1;
     }
-    const int status = Saver_Main(preview);
+    const int status = Saver_Main(preview, NULL);
     if (IsWindow(preview)) {
         DestroyWindow(preview);
     }
@@ -75,7 +75,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     uintptr_t window = 0;
     switch (Saver_ReadCommandLine(__argc, __argv, &window)) {
     case SAVER_RUN_FULL_SCREEN:
-        return Saver_Main(NULL);
+        return Saver_Main(NULL, NULL);
     case SAVER_RUN_PREVIEW:
         if (!IsWindow((HWND)window)) {
             SDL_Log("No window has the handle %llu: use tevrin.scr with %s\n",

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: Zlib
+#include <stdio.h>
+#include <string.h>
+
+#include "app/app.h"
+#include "rain/rain.h"
+
+int App_ReadOptions(int argc, char **argv, RainSettings *settings)
+{
+    RainSettings_Default(settings, RAIN_POINTS);
+    char line[512];
+    for (int at = 1; at < argc;) {
+        switch (RainSettings_ReadOption(settings, argc, argv, &at, line, sizeof line)) {
+        case RAIN_OPTION_TAKEN:
+            continue;
+        case RAIN_OPTION_BAD:
+            App_Tell(line, 1);
+            return 2;
+        case RAIN_OPTION_OTHER:
+            break;
+        }
+        if (strcmp(argv[at], "--help") == 0 || strcmp(argv[at], "-h") == 0) {
+            char help[2048];
+            snprintf(help, sizeof help,
+                     "Usage: tevrin [OPTION]...\n"
+                     "Digital rain in a window. Close the window to quit.\n\n"
+                     "%s"
+                     "  --help                this text\n"
+                     "  --version             the program's version\n"
+                     "Each setting also as --name=value.\n",
+                     RainSettings_Help());
+            App_Tell(help, 0);
+            return 0;
+        }
+        if (strcmp(argv[at], "--version") == 0) {
+            App_Tell("tevrin " TEVRIN_VERSION "\n", 0);
+            return 0;
+        }
+        snprintf(line, sizeof line, "Unknown option \"%.64s\": see tevrin --help", argv[at]);
+        App_Tell(line, 1);
+        return 2;
+    }
+    if (!RainSettings_CheckFaces(settings, line, sizeof line)) {
+        App_Tell(line, 1);
+        return 2;
+    }
+    return -1;
+}
