@@ -72,8 +72,8 @@ static int MakeGlyphs(RainCanvas *canvas, const Rain *rain)
         canvas->colour_rgb[row] =
             (Uint32)colours[row].r << 16 | (Uint32)colours[row].g << 8 | colours[row].b;
     }
-    SDL_Surface *sheet = SDL_CreateRGBSurfaceWithFormat(0, rain->glyph_count * slot_w, rows * slot_h,
-                                                        32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface *sheet = SDL_CreateRGBSurfaceWithFormat(
+        0, rain->glyph_count * slot_w, rows * slot_h, 32, SDL_PIXELFORMAT_ARGB8888);
     for (int i = 0; i < rain->glyph_count; i++) {
         SDL_Rect *place = &canvas->glyph_rects[i];
         *place = SDL_Rect{i * slot_w, 0, 0, 0};

@@ -146,8 +146,8 @@ Rain *Rain_CreateWith(int width, int height, const RainSettings *settings, int p
     memcpy(rain->glyph_set, set, (size_t)count * sizeof set[0]);
 
     // Every cell is as big as the face's "W"; without a size there is no grid.
-    const int measured = ascii ? TTF_SizeText(font, "W", &rain->cell_w, &rain->cell_h)
-                               : MeasureSet(rain);
+    const int measured =
+        ascii ? TTF_SizeText(font, "W", &rain->cell_w, &rain->cell_h) : MeasureSet(rain);
     if (measured != 0 || rain->cell_w <= 0 || rain->cell_h <= 0 || width < 0) {
         Rain_Destroy(rain);
         return NULL;

@@ -40,20 +40,20 @@ typedef struct RainColumn {
 
 // What drawing keeps between frames, all of it made again when lost.
 typedef struct RainCanvas {
-    SDL_Renderer *renderer;             // the one the textures below belong to
-    SDL_Texture *glyphs;                // every glyph in every colour a cell can have
+    SDL_Renderer *renderer;              // the one the textures below belong to
+    SDL_Texture *glyphs;                 // every glyph in every colour a cell can have
     SDL_Rect glyph_rects[RAIN_SET_MAX];  // each in white; empty when it would not render
-    Uint8 shade_rows[256];              // the row of each level of green below white's
-    int row_h;                          // how far apart the colours' rows are
-    int colours;                        // rows of colours: white, then each green
-    Uint32 colour_rgb[256];             // each row's colour, 0xRRGGBB
-    int glyphs_missing;                 // how many would not render
-    Uint8 *coverage;                    // each glyph's alpha as the renderer puts it in a cell
-    Uint32 *shades;                     // each colour at each alpha as it blends onto black
-    Uint32 *pixels;                     // the field over black, composed from the two
-    SDL_Texture *layer;                 // and put in a texture the size of the field
-    SDL_Rect *strips;                   // the lit part of each column in sight
-    SDL_Vertex *strip_vertices;         // two triangles copying each strip
+    Uint8 shade_rows[256];               // the row of each level of green below white's
+    int row_h;                           // how far apart the colours' rows are
+    int colours;                         // rows of colours: white, then each green
+    Uint32 colour_rgb[256];              // each row's colour, 0xRRGGBB
+    int glyphs_missing;                  // how many would not render
+    Uint8 *coverage;                     // each glyph's alpha as the renderer puts it in a cell
+    Uint32 *shades;                      // each colour at each alpha as it blends onto black
+    Uint32 *pixels;                      // the field over black, composed from the two
+    SDL_Texture *layer;                  // and put in a texture the size of the field
+    SDL_Rect *strips;                    // the lit part of each column in sight
+    SDL_Vertex *strip_vertices;          // two triangles copying each strip
     int *strip_indices;
     int strip_count;
     int strips_in_one_draw;  // a GPU's geometry rather than one copy each
@@ -69,10 +69,10 @@ typedef struct Rain {
     int height;
     RainColumn *columns;
     int column_count;
-    unsigned ticks;  // ticks run so far; tells drawing that the field moved
-    Uint8 color[3];  // the fade's full colour
-    int density;     // per cent of launches that show; 0 as 100
-    int glyph_count;  // 0 as the default set's
+    unsigned ticks;                  // ticks run so far; tells drawing that the field moved
+    Uint8 color[3];                  // the fade's full colour
+    int density;                     // per cent of launches that show; 0 as 100
+    int glyph_count;                 // 0 as the default set's
     Uint32 glyph_set[RAIN_SET_MAX];  // the characters, as code points, in their order
     RainCanvas canvas;
 } Rain;

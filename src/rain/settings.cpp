@@ -87,8 +87,8 @@ static const struct {
     const char *name;
     unsigned char rgb[3];
 } kColours[] = {
-    {"green", {0x00, 0xff, 0x00}}, {"amber", {0xff, 0xb0, 0x00}},   {"red", {0xff, 0x00, 0x00}},
-    {"blue", {0x00, 0x00, 0xff}},  {"cyan", {0x00, 0xff, 0xff}},    {"magenta", {0xff, 0x00, 0xff}},
+    {"green", {0x00, 0xff, 0x00}},  {"amber", {0xff, 0xb0, 0x00}}, {"red", {0xff, 0x00, 0x00}},
+    {"blue", {0x00, 0x00, 0xff}},   {"cyan", {0x00, 0xff, 0xff}},  {"magenta", {0xff, 0x00, 0xff}},
     {"yellow", {0xff, 0xff, 0x00}}, {"white", {0xff, 0xff, 0xff}},
 };
 
@@ -332,7 +332,7 @@ int RainSettings_Glyphs(const RainSettings *settings, uint32_t set[RAIN_SET_MAX]
     case RAIN_CHARSET_DIGITS:
     case RAIN_CHARSET_BINARY:
     case RAIN_CHARSET_HEX: {
-        const int count = settings->charset == RAIN_CHARSET_DIGITS  ? 10
+        const int count = settings->charset == RAIN_CHARSET_DIGITS   ? 10
                           : settings->charset == RAIN_CHARSET_BINARY ? 2
                                                                      : 16;
         for (; n < count; n++) {
