@@ -32,7 +32,8 @@ ReferenceRain::~ReferenceRain()
     }
 }
 
-bool ReferenceRain::Create(std::string &error, int width, int height, bool has_text)
+bool ReferenceRain::Create(std::string &error, int width, int height, bool has_text,
+                           const RainSettings *settings, int points)
 {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = std::string("SDL_Init: ") + SDL_GetError();
@@ -47,9 +48,10 @@ bool ReferenceRain::Create(std::string &error, int width, int height, bool has_t
     state_->width = width;
     state_->height = height;
     state_->has_text = has_text;
-    // A process that has not called srand() draws as after srand(1).
+    // A process that has not called srand() draws as after srand(1); a seed
+    // of the settings' own is sown by the field.
     srand(1);
-    ActiveRain = Rain_Create(width, height);
+    ActiveRain = Rain_CreateWith(width, height, settings, points);
     UseDefaultRenderer = true;
     if (!ActiveRain || !state_->target.Create(width, height)) {
         error = std::string("reference drawing: ") + SDL_GetError();
@@ -112,15 +114,19 @@ std::string ReferenceRain::Describe() const
     return std::string(state_->target.Name()) + " " + state_->target.Driver();
 }
 
-void ExpectReferenceAtSomeTick(const std::vector<Frame> &shots, milliseconds elapsed, bool has_text)
+void ExpectReferenceAtSomeTick(const std::vector<Frame> &shots, milliseconds elapsed, bool has_text,
+                               const RainSettings *settings, int points)
 {
     ASSERT_FALSE(shots.empty());
     ReferenceRain reference;
     std::string error;
-    ASSERT_TRUE(reference.Create(error, shots[0].width, shots[0].height, has_text)) << error;
+    ASSERT_TRUE(
+        reference.Create(error, shots[0].width, shots[0].height, has_text, settings, points))
+        << error;
     // The program counts its ticks from its first frame, after the window
     // showed; a second more covers our own delays in seeing it.
-    const long last = static_cast<long>((elapsed.count() + 1000) * 30 / 1000);
+    const long speed = settings ? settings->speed : 30;
+    const long last = static_cast<long>((elapsed.count() + 1000) * speed / 1000);
     size_t shot = 0;
     const long tick = reference.FindTick(shots, 0, last, shot);
     EXPECT_GE(tick, 0) << "none of " << shots.size() << " looks is the reference at ticks 0.."

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e_window.h"
+#include "rain/settings.h"
 
 namespace e2e {
 
@@ -24,8 +25,10 @@ class ReferenceRain
 
     // Brings SDL's video up with a field of `width` x `height`; false, with
     // the reason in `error`, if it fails. With `has_text` the pixels under
-    // the window program's frame-rate text are not compared.
-    bool Create(std::string &error, int width = kWidth, int height = kHeight, bool has_text = true);
+    // the window program's frame-rate text are not compared. `settings`, or
+    // none for the defaults, at `points`.
+    bool Create(std::string &error, int width = kWidth, int height = kHeight, bool has_text = true,
+                const RainSettings *settings = nullptr, int points = RAIN_POINTS);
 
     // The first tick in [first, last] whose drawing equals one of `shots`
     // (outside the frame-rate text, if there is one), with that shot's index
@@ -48,7 +51,9 @@ class ReferenceRain
 // after its window first showed, to be the reference drawing at some tick.
 // The display our environment names draws the reference. The window
 // program's shots have the frame-rate text; the saver's, of any size, none.
+// `settings` (none for the defaults) and `points` are the program's.
 void ExpectReferenceAtSomeTick(const std::vector<Frame> &shots, milliseconds elapsed,
-                               bool has_text = true);
+                               bool has_text = true, const RainSettings *settings = nullptr,
+                               int points = RAIN_POINTS);
 
 }  // namespace e2e
