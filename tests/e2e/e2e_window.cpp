@@ -94,7 +94,23 @@ long ChangedPixels(const Frame &a, const Frame &b)
     return CountChanged(a, b, false);
 }
 
-RainStats MeasureRain(const Frame &frame)
+namespace {
+
+// Whether a lit pixel has the hue of a fade from `colour` to black: what the
+// colour lacks it lacks too, and a grey colour fades through greys.
+bool InFade(const Rgb &p, const Rgb &colour)
+{
+    const bool grey = p.r == p.g && p.g == p.b;
+    const bool grey_colour = colour.r == colour.g && colour.g == colour.b;
+    if (grey != grey_colour) {
+        return false;
+    }
+    return (colour.r > 0 || p.r == 0) && (colour.g > 0 || p.g == 0) && (colour.b > 0 || p.b == 0);
+}
+
+}  // namespace
+
+RainStats MeasureRain(const Frame &frame, Rgb colour)
 {
     RainStats stats;
     std::vector<long> per_column(static_cast<size_t>(frame.width / kCellWidth + 1), 0);
@@ -108,10 +124,10 @@ RainStats MeasureRain(const Frame &frame)
                 continue;
             }
             per_column[static_cast<size_t>(x / kCellWidth)]++;
-            if (p.r == 0 && p.b == 0) {
-                stats.green++;
-            } else if (p.r == 255 && p.g == 255 && p.b == 255) {
+            if (p.r == 255 && p.g == 255 && p.b == 255) {
                 stats.white++;
+            } else if (InFade(p, colour)) {
+                stats.fade++;
             } else if (p.r == p.g && p.g == p.b) {
                 stats.grey++;
             } else {
@@ -136,16 +152,16 @@ const RainFloor kSettledRain = {25, 3000, 180};
 
 bool Reaches(const RainStats &rain, const RainFloor &floor)
 {
-    return rain.lit_columns >= floor.lit_columns && rain.green >= floor.green &&
+    return rain.lit_columns >= floor.lit_columns && rain.fade >= floor.fade &&
            rain.white >= floor.white;
 }
 
 void ExpectRain(const RainStats &rain, const RainFloor &floor)
 {
     EXPECT_GE(rain.lit_columns, floor.lit_columns) << "of " << kColumns;
-    EXPECT_GE(rain.green, floor.green);
+    EXPECT_GE(rain.fade, floor.fade);
     EXPECT_GE(rain.white, floor.white);
-    EXPECT_EQ(rain.off_colour, 0) << "rain pixels with a red or blue tint";
+    EXPECT_EQ(rain.off_colour, 0) << "rain pixels with a tint the fade never has";
 }
 
 Property GetProperty(Display *dpy, Window win, const char *name)
@@ -173,10 +189,12 @@ Property GetProperty(Display *dpy, Window win, const char *name)
     return prop;
 }
 
-void ProgramWindowTest::StartProgram(const EnvChanges &env)
+void ProgramWindowTest::StartProgram(const EnvChanges &env, const std::vector<std::string> &args)
 {
+    std::vector<std::string> argv = ProgramCommand();
+    argv.insert(argv.end(), args.begin(), args.end());
     std::string error;
-    ASSERT_TRUE(program_.Start(ProgramCommand(), env, error)) << error;
+    ASSERT_TRUE(program_.Start(argv, env, error)) << error;
 }
 
 Window ProgramWindowTest::FindWindow()
@@ -212,7 +230,7 @@ void ProgramWindowTest::WaitForWindow()
         << program_.DescribeEnd() << ", stderr: " << program_.Stderr();
 }
 
-RainStats ProgramWindowTest::WaitForRain(Frame &frame)
+RainStats ProgramWindowTest::WaitForRain(Frame &frame, const RainFloor &floor, Rgb colour)
 {
     RainStats rain;
     WaitUntil(
@@ -221,8 +239,8 @@ RainStats ProgramWindowTest::WaitForRain(Frame &frame)
             if (!window_ || !Grab(Dpy(), window_, frame)) {
                 return program_.HasExited();
             }
-            rain = MeasureRain(frame);
-            return Reaches(rain, kArrivedRain);
+            rain = MeasureRain(frame, colour);
+            return Reaches(rain, floor);
         },
         Scaled(milliseconds(10000)));
     EXPECT_EQ(frame.pixels.size(), static_cast<size_t>(kWidth * kHeight))

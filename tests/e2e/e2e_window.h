@@ -26,6 +26,9 @@ struct Rgb {
     uint8_t r, g, b;
 };
 
+// The fade's colour when none is chosen.
+constexpr Rgb kGreen = {0, 255, 0};
+
 struct Frame {
     int width = 0;
     int height = 0;
@@ -48,20 +51,22 @@ long ChangedRainPixels(const Frame &a, const Frame &b);
 long ChangedPixels(const Frame &a, const Frame &b);
 
 struct RainStats {
-    long green = 0;       // pure green: r == 0, b == 0, g > 0
+    long fade = 0;        // in the fade's hue: lit, with every channel the colour lacks at 0
+                          // (for green: r == 0, b == 0, g > 0)
     long white = 0;       // 255, 255, 255
     long grey = 0;        // r == g == b, between black and white (edges of white glyphs)
-    long off_colour = 0;  // lit but neither of the above: a tint the rain never has
+    long off_colour = 0;  // lit but none of the above: a tint the rain never has
     int lit_columns = 0;
 };
 
-// Counts the rain's pixels outside the frame-rate text.
-RainStats MeasureRain(const Frame &frame);
+// Counts the rain's pixels outside the frame-rate text, for a fade to black
+// from `colour`. A grey colour's fade is grey.
+RainStats MeasureRain(const Frame &frame, Rgb colour = kGreen);
 
 // The least rain a window shows.
 struct RainFloor {
     int lit_columns;
-    long green;
+    long fade;
     long white;
 };
 // Once it has first fallen in, all columns at once.
@@ -87,7 +92,8 @@ Property GetProperty(Display *dpy, Window win, const char *name);
 class ProgramWindowTest : public XServerTest
 {
   protected:
-    void StartProgram(const EnvChanges &env);
+    // Starts the program with `env` and the options in `args`.
+    void StartProgram(const EnvChanges &env, const std::vector<std::string> &args = {});
     void StartProgram()
     {
         StartProgram(ProgramEnv());
@@ -100,11 +106,12 @@ class ProgramWindowTest : public XServerTest
     // program ends first.
     void WaitForWindow();
 
-    // Waits, bounded, until the rain covers the window and leaves its last
-    // look in `frame`. SDL replaces its first window with a new one when it
-    // sets up the renderer, so the window is looked up again until one shows
-    // frames; `window_` is that final window.
-    RainStats WaitForRain(Frame &frame);
+    // Waits, bounded, until the rain, fading from `colour`, covers the
+    // window up to `floor` and leaves its last look in `frame`. SDL replaces
+    // its first window with a new one when it sets up the renderer, so the
+    // window is looked up again until one shows frames; `window_` is that
+    // final window.
+    RainStats WaitForRain(Frame &frame, const RainFloor &floor = kArrivedRain, Rgb colour = kGreen);
 
     // What a window manager sends when the user closes the window.
     void RequestClose();

@@ -61,7 +61,7 @@ class SaverTest : public ProgramWindowTest
         const bool drawn = WaitUntil(
             [&] {
                 return program_.HasExited() || (Grab(Dpy(), win, frame, 0, 0, width, height) &&
-                                                MeasureRain(frame).green >= kSomeGreen);
+                                                MeasureRain(frame).fade >= kSomeGreen);
             },
             Scaled(limit));
         EXPECT_TRUE(drawn && program_.Running())

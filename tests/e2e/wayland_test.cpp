@@ -285,11 +285,11 @@ TEST_F(WaylandTest, SaverDrawsAndEndsOnAMoveOnly)
             if (Grab(Dpy(), output_, frame, 0, 0, kOutputWidth, kOutputHeight)) {
                 rain = MeasureRain(frame);
             }
-            return rain.green >= 300 || program_.HasExited();
+            return rain.fade >= 300 || program_.HasExited();
         },
         Scaled(milliseconds(10000)));
-    EXPECT_GE(rain.green, 300) << "no rain; saver " << program_.DescribeEnd() << ", stderr "
-                               << program_.Stderr();
+    EXPECT_GE(rain.fade, 300) << "no rain; saver " << program_.DescribeEnd() << ", stderr "
+                              << program_.Stderr();
     // Out of weston's output and back, so that it tells the window where the
     // pointer is: not the user, who has not moved it since.
     XWarpPointer(Dpy(), 0, DefaultRootWindow(Dpy()), 0, 0, 0, 0, kOutputWidth + 100, 10);
