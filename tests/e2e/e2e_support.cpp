@@ -94,6 +94,9 @@ Process::~Process()
     if (!stderr_path_.empty()) {
         unlink(stderr_path_.c_str());
     }
+    if (!stdout_path_.empty()) {
+        unlink(stdout_path_.c_str());
+    }
 }
 
 bool Process::Start(const std::vector<std::string> &argv, const EnvChanges &env, std::string &error,
@@ -140,10 +143,19 @@ bool Process::Start(const std::vector<std::string> &argv, const EnvChanges &env,
         return false;
     }
     stderr_path_ = path;
+    char out_path[] = "/tmp/tevrin-e2e-stdout-XXXXXX";
+    const int out_fd = mkstemp(out_path);
+    if (out_fd < 0) {
+        error = std::string("mkstemp: ") + strerror(errno);
+        close(err_fd);
+        return false;
+    }
+    stdout_path_ = out_path;
     const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null_fd < 0) {
         error = std::string("open /dev/null: ") + strerror(errno);
         close(err_fd);
+        close(out_fd);
         return false;
     }
 
@@ -152,12 +164,13 @@ bool Process::Start(const std::vector<std::string> &argv, const EnvChanges &env,
     if (pid < 0) {
         error = std::string("fork: ") + strerror(errno);
         close(err_fd);
+        close(out_fd);
         close(null_fd);
         return false;
     }
     if (pid == 0) {
         dup2(null_fd, STDIN_FILENO);
-        dup2(null_fd, STDOUT_FILENO);
+        dup2(out_fd, STDOUT_FILENO);
         dup2(err_fd, STDERR_FILENO);
         if (keep_fd >= 0) {
             fcntl(keep_fd, F_SETFD, 0);
@@ -171,6 +184,7 @@ bool Process::Start(const std::vector<std::string> &argv, const EnvChanges &env,
         _exit(127);
     }
     close(err_fd);
+    close(out_fd);
     close(null_fd);
     pid_ = pid;
     exited_ = false;
@@ -220,6 +234,11 @@ std::string Process::DescribeEnd() const
 std::string Process::Stderr() const
 {
     return stderr_path_.empty() ? std::string() : ReadFile(stderr_path_);
+}
+
+std::string Process::Stdout() const
+{
+    return stdout_path_.empty() ? std::string() : ReadFile(stdout_path_);
 }
 
 void Process::Stop(int sig, milliseconds limit)

@@ -32,7 +32,7 @@ using EnvChanges = std::map<std::string, std::optional<std::string>>;
 // (FAIL_PRELOAD).
 bool AddFailure(EnvChanges &env, const char *call, int at);
 
-// A child process whose standard error goes to a private file. It is killed
+// A child process whose standard output and error go to private files. It is killed
 // and reaped when the object goes away, so a failed assertion never leaves
 // it running.
 class Process
@@ -70,6 +70,8 @@ class Process
 
     // Everything the child wrote on standard error so far.
     std::string Stderr() const;
+    // And on standard output.
+    std::string Stdout() const;
 
     // Sends `sig`; if the child does not end within `limit`, kills it.
     void Stop(int sig, milliseconds limit);
@@ -79,6 +81,7 @@ class Process
     bool exited_ = false;
     int status_ = 0;
     std::string stderr_path_;
+    std::string stdout_path_;
 };
 
 // The program under test, from TEVRIN_EXE (set by CTest).
