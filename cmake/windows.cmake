@@ -61,12 +61,13 @@ set(zip ${CMAKE_BINARY_DIR}/tevrin-win64.zip)
 add_custom_command(
     OUTPUT ${zip}
     COMMAND ${CMAKE_COMMAND} "-DPROGRAMS=$<TARGET_FILE:tevrin>;$<TARGET_FILE:tevrin_scr>" -DZIP=${zip}
-            "-DEXTRA=${CMAKE_SOURCE_DIR}/LICENSE;${CMAKE_SOURCE_DIR}/resources/LiberationMono-LICENSE.txt"
+            "-DEXTRA=${CMAKE_SOURCE_DIR}/LICENSE;${CMAKE_SOURCE_DIR}/resources/LiberationMono-LICENSE.txt;${CMAKE_SOURCE_DIR}/resources/NotoSansCJK-LICENSE.txt"
             "-DNOTICES=${notices}" -DOBJDUMP=${CMAKE_OBJDUMP}
             "-DDIRS=$<TARGET_FILE_DIR:SDL2::SDL2>;$<TARGET_FILE_DIR:SDL2_ttf::SDL2_ttf>;$<TARGET_FILE_DIR:SDL2_image::SDL2_image>;$<TARGET_FILE_DIR:SDL2_mixer::SDL2_mixer>"
             -P ${CMAKE_SOURCE_DIR}/cmake/windows-zip.cmake
     DEPENDS tevrin tevrin_scr ${CMAKE_SOURCE_DIR}/cmake/windows-zip.cmake ${CMAKE_SOURCE_DIR}/LICENSE
-            ${CMAKE_SOURCE_DIR}/resources/LiberationMono-LICENSE.txt ${notices}
+            ${CMAKE_SOURCE_DIR}/resources/LiberationMono-LICENSE.txt
+            ${CMAKE_SOURCE_DIR}/resources/NotoSansCJK-LICENSE.txt ${notices}
     COMMENT "Packing tevrin-win64.zip"
     VERBATIM)
 add_custom_target(windows-zip ALL DEPENDS ${zip})
