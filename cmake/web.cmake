@@ -15,12 +15,12 @@ set_property(TARGET tevrin APPEND PROPERTY LINK_DEPENDS ${library})
 set(page ${CMAKE_BINARY_DIR}/index.html)
 configure_file(${CMAKE_SOURCE_DIR}/src/platform/web/index.html ${page} COPYONLY)
 
-# The licences go with the files: the program's, the font's and those of the
+# The licences go with the files: the program's, the fonts' and those of the
 # libraries linked in, which scripts/web-deps collects beside them.
 list(GET CMAKE_PREFIX_PATH 0 deps_prefix)
 file(GLOB notices ${deps_prefix}/share/licences/*.txt)
 file(COPY ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/resources/LiberationMono-LICENSE.txt
-     DESTINATION ${CMAKE_BINARY_DIR})
+     ${CMAKE_SOURCE_DIR}/resources/NotoSansCJK-LICENSE.txt DESTINATION ${CMAKE_BINARY_DIR})
 file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/licences)
 if(notices)
     file(COPY ${notices} DESTINATION ${CMAKE_BINARY_DIR}/licences)
@@ -32,7 +32,7 @@ set(zip ${CMAKE_BINARY_DIR}/tevrin-web.zip)
 add_custom_command(
     OUTPUT ${zip}
     COMMAND ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip index.html tevrin.js tevrin.wasm
-            LICENSE LiberationMono-LICENSE.txt ${notice_entries}
+            LICENSE LiberationMono-LICENSE.txt NotoSansCJK-LICENSE.txt ${notice_entries}
     DEPENDS tevrin ${page}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     COMMENT "Packing tevrin-web.zip"
