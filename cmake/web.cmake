@@ -2,7 +2,7 @@
 # The web build: the program as WebAssembly with its loader and its own page
 # in the build directory, and tevrin-web.zip of the three. The frame loop hands
 # the browser its turn through Asyncify.
-target_sources(tevrin_core PRIVATE src/platform/web/yield.cpp)
+target_sources(tevrin_core PRIVATE src/platform/web/yield.cpp src/app/web/tell.cpp)
 target_sources(tevrin_rain PRIVATE src/platform/web/scale.cpp)
 
 add_executable(tevrin src/main.cpp src/platform/linux/entry.cpp)
