@@ -8,8 +8,8 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "platform/linux/saver_window.h"
-#include "platform/saver.h"
+#include "saver/linux/window.h"
+#include "saver/platform.h"
 #include "saver/saver.h"
 
 static int window_missing;
