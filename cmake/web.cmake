@@ -2,18 +2,18 @@
 # The web build: the program as WebAssembly with its loader and its own page
 # in the build directory, and tevrin-web.zip of the three. The frame loop hands
 # the browser its turn through Asyncify.
-target_sources(tevrin_core PRIVATE src/platform/web/yield.cpp src/app/web/tell.cpp)
+target_sources(tevrin_core PRIVATE src/app/web/yield.cpp src/app/web/tell.cpp)
 target_sources(tevrin_rain PRIVATE src/platform/web/scale.cpp)
 
-add_executable(tevrin src/main.cpp src/platform/linux/entry.cpp)
+add_executable(tevrin src/main.cpp src/app/linux/entry.cpp)
 set_target_properties(tevrin PROPERTIES SUFFIX .js)
-set(library ${CMAKE_SOURCE_DIR}/src/platform/web/library.js)
+set(library ${CMAKE_SOURCE_DIR}/src/app/web/library.js)
 target_link_options(tevrin PRIVATE -sASYNCIFY -sALLOW_MEMORY_GROWTH
     -sENVIRONMENT=web --js-library=${library} -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=tevrin_sdl_helpers)
 set_property(TARGET tevrin APPEND PROPERTY LINK_DEPENDS ${library})
 
 set(page ${CMAKE_BINARY_DIR}/index.html)
-configure_file(${CMAKE_SOURCE_DIR}/src/platform/web/index.html ${page} COPYONLY)
+configure_file(${CMAKE_SOURCE_DIR}/src/app/web/index.html ${page} COPYONLY)
 
 # The licences go with the files: the program's, the fonts' and those of the
 # libraries linked in, which scripts/web-deps collects beside them.

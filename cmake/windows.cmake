@@ -7,8 +7,8 @@ enable_language(RC)
 target_sources(tevrin_rain PRIVATE src/platform/windows/resources.cpp src/platform/windows/scale.cpp)
 target_sources(tevrin_core PRIVATE
     src/app/windows/tell.cpp
-    src/platform/windows/title.cpp
-    src/platform/windows/yield.cpp)
+    src/app/windows/title.cpp
+    src/app/windows/yield.cpp)
 target_compile_definitions(tevrin_rain PUBLIC SDL_MAIN_HANDLED WIN32_LEAN_AND_MEAN NOMINMAX)
 
 # What both .rc files take in: windres cannot tell the build.
@@ -27,7 +27,7 @@ add_library(tevrin_resources OBJECT ${rc_file})
 # No C++ runtime DLLs to ship, nor to find for the benchmark.
 target_link_options(tevrin_rain INTERFACE -static-libgcc -static-libstdc++)
 
-add_executable(tevrin WIN32 src/main.cpp src/platform/windows/entry.cpp)
+add_executable(tevrin WIN32 src/main.cpp src/app/windows/entry.cpp)
 target_link_libraries(tevrin PRIVATE tevrin_resources shell32)
 
 # tevrin.scr, with resources of its own: the name the Screen Saver settings
@@ -39,8 +39,8 @@ set_source_files_properties(${saver_rc} PROPERTIES
     COMPILE_DEFINITIONS "TEVRIN_VERSION_MAJOR=${PROJECT_VERSION_MAJOR};TEVRIN_VERSION_MINOR=${PROJECT_VERSION_MINOR};TEVRIN_VERSION_PATCH=${PROJECT_VERSION_PATCH}"
     OBJECT_DEPENDS "${rc_depends}")
 add_executable(tevrin_scr WIN32
-    src/platform/windows/saver_entry.cpp
-    src/platform/windows/saver_arguments.cpp
+    src/saver/windows/entry.cpp
+    src/saver/windows/arguments.cpp
     ${saver_rc})
 set_target_properties(tevrin_scr PROPERTIES OUTPUT_NAME tevrin SUFFIX .scr)
 target_link_libraries(tevrin_scr PRIVATE tevrin_saver_core)
