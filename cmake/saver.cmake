@@ -9,6 +9,6 @@ if(WIN32)
 endif()
 
 find_package(X11 REQUIRED)
-add_executable(tevrin_saver src/platform/linux/saver_entry.cpp src/platform/linux/saver_window.cpp)
+add_executable(tevrin_saver src/saver/linux/entry.cpp src/saver/linux/window.cpp)
 set_target_properties(tevrin_saver PROPERTIES OUTPUT_NAME tevrin-saver)
 target_link_libraries(tevrin_saver PRIVATE tevrin_saver_core X11::X11)

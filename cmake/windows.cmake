@@ -7,21 +7,27 @@ enable_language(RC)
 target_sources(tevrin_rain PRIVATE src/platform/windows/resources.cpp src/platform/windows/scale.cpp)
 target_sources(tevrin_core PRIVATE
     src/app/windows/tell.cpp
-    src/platform/windows/title.cpp
-    src/platform/windows/yield.cpp)
+    src/app/windows/title.cpp
+    src/app/windows/yield.cpp)
 target_compile_definitions(tevrin_rain PUBLIC SDL_MAIN_HANDLED WIN32_LEAN_AND_MEAN NOMINMAX)
 
+# What both .rc files take in: windres cannot tell the build.
+set(rc_depends
+    ${CMAKE_SOURCE_DIR}/resources/LiberationMono-Bold.ttf
+    ${CMAKE_SOURCE_DIR}/resources/NotoSansMonoCJKjp-Katakana.otf
+    ${CMAKE_SOURCE_DIR}/resources/icon.ico
+    ${CMAKE_SOURCE_DIR}/resources/tevrin.manifest)
 set(rc_file ${CMAKE_SOURCE_DIR}/resources/tevrin.rc)
 set_source_files_properties(${rc_file} PROPERTIES
     COMPILE_OPTIONS "-I${CMAKE_SOURCE_DIR}/resources"
-    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/LiberationMono-Bold.ttf;${CMAKE_SOURCE_DIR}/resources/icon.ico;${CMAKE_SOURCE_DIR}/resources/tevrin.manifest")
+    OBJECT_DEPENDS "${rc_depends}")
 
 # The program and the benchmark look their resources up in themselves.
 add_library(tevrin_resources OBJECT ${rc_file})
 # No C++ runtime DLLs to ship, nor to find for the benchmark.
 target_link_options(tevrin_rain INTERFACE -static-libgcc -static-libstdc++)
 
-add_executable(tevrin WIN32 src/main.cpp src/platform/windows/entry.cpp)
+add_executable(tevrin WIN32 src/main.cpp src/app/windows/entry.cpp)
 target_link_libraries(tevrin PRIVATE tevrin_resources shell32)
 
 # tevrin.scr, with resources of its own: the name the Screen Saver settings
@@ -31,10 +37,10 @@ set(saver_rc ${CMAKE_SOURCE_DIR}/resources/tevrin-saver.rc)
 set_source_files_properties(${saver_rc} PROPERTIES
     COMPILE_OPTIONS "-I${CMAKE_SOURCE_DIR}/resources"
     COMPILE_DEFINITIONS "TEVRIN_VERSION_MAJOR=${PROJECT_VERSION_MAJOR};TEVRIN_VERSION_MINOR=${PROJECT_VERSION_MINOR};TEVRIN_VERSION_PATCH=${PROJECT_VERSION_PATCH}"
-    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/LiberationMono-Bold.ttf;${CMAKE_SOURCE_DIR}/resources/icon.ico;${CMAKE_SOURCE_DIR}/resources/tevrin.manifest")
+    OBJECT_DEPENDS "${rc_depends}")
 add_executable(tevrin_scr WIN32
-    src/platform/windows/saver_entry.cpp
-    src/platform/windows/saver_arguments.cpp
+    src/saver/windows/entry.cpp
+    src/saver/windows/arguments.cpp
     ${saver_rc})
 set_target_properties(tevrin_scr PROPERTIES OUTPUT_NAME tevrin SUFFIX .scr)
 target_link_libraries(tevrin_scr PRIVATE tevrin_saver_core)
@@ -56,12 +62,13 @@ set(zip ${CMAKE_BINARY_DIR}/tevrin-win64.zip)
 add_custom_command(
     OUTPUT ${zip}
     COMMAND ${CMAKE_COMMAND} "-DPROGRAMS=$<TARGET_FILE:tevrin>;$<TARGET_FILE:tevrin_scr>" -DZIP=${zip}
-            "-DEXTRA=${CMAKE_SOURCE_DIR}/LICENSE;${CMAKE_SOURCE_DIR}/resources/LiberationMono-LICENSE.txt"
+            "-DEXTRA=${CMAKE_SOURCE_DIR}/LICENSE;${CMAKE_SOURCE_DIR}/resources/LiberationMono-LICENSE.txt;${CMAKE_SOURCE_DIR}/resources/NotoSansCJK-LICENSE.txt"
             "-DNOTICES=${notices}" -DOBJDUMP=${CMAKE_OBJDUMP}
             "-DDIRS=$<TARGET_FILE_DIR:SDL2::SDL2>;$<TARGET_FILE_DIR:SDL2_ttf::SDL2_ttf>;$<TARGET_FILE_DIR:SDL2_image::SDL2_image>;$<TARGET_FILE_DIR:SDL2_mixer::SDL2_mixer>"
             -P ${CMAKE_SOURCE_DIR}/cmake/windows-zip.cmake
     DEPENDS tevrin tevrin_scr ${CMAKE_SOURCE_DIR}/cmake/windows-zip.cmake ${CMAKE_SOURCE_DIR}/LICENSE
-            ${CMAKE_SOURCE_DIR}/resources/LiberationMono-LICENSE.txt ${notices}
+            ${CMAKE_SOURCE_DIR}/resources/LiberationMono-LICENSE.txt
+            ${CMAKE_SOURCE_DIR}/resources/NotoSansCJK-LICENSE.txt ${notices}
     COMMENT "Packing tevrin-win64.zip"
     VERBATIM)
 add_custom_target(windows-zip ALL DEPENDS ${zip})

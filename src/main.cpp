@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Zlib
 #include "app/app.h"
+#include "app/platform.h"
 
 int App_Main(ModuleHandle instance, int argc, char **argv)
 {

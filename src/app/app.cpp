@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Zlib
 #include "app/app.h"
+#include "app/platform.h"
 
 #include <SDL_image.h>
 #include <SDL_mixer.h>

@@ -6,7 +6,8 @@
 
 #include "platform/platform.h"
 
-// Resource names.
+// Resource names. The katakana font draws U+FF66-U+FF9D, which the main
+// font lacks.
 enum { RESOURCE_FONT = 101, RESOURCE_ICON = 102, RESOURCE_KATAKANA_FONT = 103 };
 
 // A read-only stream over an embedded resource, or none when it is absent or

@@ -355,6 +355,6 @@ int RainSettings_Points(const RainSettings *settings, float scale)
     if (settings->size > 0) {
         return settings->size;
     }
-    const int points = (int)(RAIN_POINTS * (scale > 0.0f ? scale : 1.0f) + 0.5f);
+    const int points = (int)((float)RAIN_POINTS * (scale > 0.0f ? scale : 1.0f) + 0.5f);
     return points < SIZE_MIN ? SIZE_MIN : points > SIZE_MAX_POINTS ? SIZE_MAX_POINTS : points;
 }

@@ -7,10 +7,10 @@
 #include <string.h>
 
 #include "platform/platform.h"
-#include "platform/saver.h"
 #include "rain/clock.h"
 #include "rain/paint.h"
 #include "rain/rain.h"
+#include "saver/platform.h"
 
 // Everything the displays show, as one rectangle.
 static SDL_Rect VirtualScreen(void)

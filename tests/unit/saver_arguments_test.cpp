@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/saver_window.h"
+#include "saver/linux/window.h"
 
 namespace {
 

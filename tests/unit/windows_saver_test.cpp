@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows/saver_arguments.h"
+#include "saver/windows/arguments.h"
 
 TEST(WindowsSaverArguments, ReadAsWindowsWritesThem)
 {

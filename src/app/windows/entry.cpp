@@ -4,7 +4,7 @@
 #include <shellapi.h>
 #include <stdlib.h>
 
-#include "platform/platform.h"
+#include "app/platform.h"
 
 // The command line in UTF-8, whatever the system's code page: the C
 // runtime's argv would lose the characters that page lacks.

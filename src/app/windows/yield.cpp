@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Zlib
 // The desktop shows a frame when it is presented: nothing to hand back.
-#include "platform/platform.h"
+#include "app/platform.h"
 
 void Platform_Yield(void) {}

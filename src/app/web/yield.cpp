@@ -3,7 +3,7 @@
 // frame the loop is suspended and the browser runs until its next turn.
 #include <emscripten.h>
 
-#include "platform/platform.h"
+#include "app/platform.h"
 
 void Platform_Yield(void)
 {

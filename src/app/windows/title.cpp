@@ -5,7 +5,7 @@
 
 #include <stdlib.h>
 
-#include "platform/platform.h"
+#include "app/platform.h"
 
 static char *WideToUtf8(const wchar_t *wide, size_t *size)
 {

@@ -10,9 +10,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "platform/linux/saver_window.h"
-#include "platform/saver.h"
 #include "rain/rain.h"
+#include "saver/linux/window.h"
+#include "saver/platform.h"
 #include "saver/saver.h"
 
 static int window_missing;

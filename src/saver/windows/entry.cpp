@@ -9,9 +9,9 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "platform/saver.h"
-#include "platform/windows/saver_arguments.h"
+#include "saver/platform.h"
 #include "saver/saver.h"
+#include "saver/windows/arguments.h"
 
 static const wchar_t PREVIEW_CLASS[] = L"TevrinPreview";
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Zlib
-#include "platform/windows/saver_arguments.h"
+#include "saver/windows/arguments.h"
 
 #include <ctype.h>
 #include <errno.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Zlib
 // The legacy encoding of a Linux system is the codeset of the user's locale.
 // It is looked up without touching the process's own locale.
-#include "platform/platform.h"
+#include "app/platform.h"
 
 #include <iconv.h>
 #include <langinfo.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Zlib
-// What the screen saver needs from the operating system beyond the window
-// program's needs. One file per platform implements it.
+// What the screen saver needs from the operating system beyond the resources:
+// the window it is handed. Each platform's entry implements it.
 #pragma once
 
 #include <SDL.h>

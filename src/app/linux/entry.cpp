@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Zlib
+#include "app/platform.h"
 #include "platform/linux/module.h"
 
 int main(int argc, char **argv)

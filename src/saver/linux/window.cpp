@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Zlib
-#include "platform/linux/saver_window.h"
+#include "saver/linux/window.h"
 
 #include <errno.h>
 #include <stdint.h>
