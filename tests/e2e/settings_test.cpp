@@ -61,6 +61,8 @@ const SettingsRun kRuns[] = {
     // points a GPU rounds such a copy by where the cell lies, and no cache
     // can follow it.
     {"Size22", {"--size", "22"}},
+    // From the second face: cells as wide as its widest glyph.
+    {"Katakana", {"--charset", "katakana"}},
     {"Digits", {"--charset", "digits"}},
     {"Binary", {"--charset", "binary"}},
     {"Hex", {"--charset=hex"}},
