@@ -118,9 +118,26 @@ int main(int argc, char **argv)
         (still && strcmp(still, "yes") != 0)) {
         fprintf(stderr,
                 "usage: %s [--frames=N] [--rounds=N] [--only=limit|reference|program] "
-                "[--still=yes]\n",
+                "[--still=yes] [any of tevrin's settings]\n",
                 argv[0]);
         return 2;
+    }
+    // The program's own settings, as it reads them: a setting must not make
+    // a frame dearer.
+    RainSettings settings;
+    RainSettings_Default(&settings, RAIN_POINTS);
+    for (int at = 1; at < argc;) {
+        char line[512];
+        switch (RainSettings_ReadOption(&settings, argc, argv, &at, line, sizeof line)) {
+        case RAIN_OPTION_TAKEN:
+            continue;
+        case RAIN_OPTION_BAD:
+            fprintf(stderr, "%s\n", line);
+            return 2;
+        case RAIN_OPTION_OTHER:
+            at++;
+            break;
+        }
     }
     // Start-up as the program goes through it: create, then its first frame
     // (which makes the glyphs) presented.
@@ -128,7 +145,7 @@ int main(int argc, char **argv)
     bench.still = still != NULL;
     bench.frequency = SDL_GetPerformanceFrequency();
     const uint64_t launched = SDL_GetPerformanceCounter();
-    bench.app = App_Create(NULL, NULL);
+    bench.app = App_Create(NULL, &settings);
     if (!bench.app) {
         return 1;
     }
