@@ -126,18 +126,10 @@ int main(int argc, char **argv)
     // a frame dearer.
     RainSettings settings;
     RainSettings_Default(&settings, RAIN_POINTS);
-    for (int at = 1; at < argc;) {
-        char line[512];
-        switch (RainSettings_ReadOption(&settings, argc, argv, &at, line, sizeof line)) {
-        case RAIN_OPTION_TAKEN:
-            continue;
-        case RAIN_OPTION_BAD:
-            fprintf(stderr, "%s\n", line);
-            return 2;
-        case RAIN_OPTION_OTHER:
-            at++;
-            break;
-        }
+    char line[512];
+    if (RainSettings_TakeOptions(&settings, &argc, argv, line, sizeof line) != RAIN_OPTION_TAKEN) {
+        fprintf(stderr, "%s\n", line);
+        return 2;
     }
     // Start-up as the program goes through it: create, then its first frame
     // (which makes the glyphs) presented.
