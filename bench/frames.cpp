@@ -118,8 +118,17 @@ int main(int argc, char **argv)
         (still && strcmp(still, "yes") != 0)) {
         fprintf(stderr,
                 "usage: %s [--frames=N] [--rounds=N] [--only=limit|reference|program] "
-                "[--still=yes]\n",
+                "[--still=yes] [any of tevrin's settings]\n",
                 argv[0]);
+        return 2;
+    }
+    // The program's own settings, as it reads them: a setting must not make
+    // a frame dearer.
+    RainSettings settings;
+    RainSettings_Default(&settings, RAIN_POINTS);
+    char line[512];
+    if (RainSettings_TakeOptions(&settings, &argc, argv, line, sizeof line) != RAIN_OPTION_TAKEN) {
+        fprintf(stderr, "%s\n", line);
         return 2;
     }
     // Start-up as the program goes through it: create, then its first frame
@@ -128,7 +137,7 @@ int main(int argc, char **argv)
     bench.still = still != NULL;
     bench.frequency = SDL_GetPerformanceFrequency();
     const uint64_t launched = SDL_GetPerformanceCounter();
-    bench.app = App_Create(NULL, NULL);
+    bench.app = App_Create(NULL, &settings);
     if (!bench.app) {
         return 1;
     }

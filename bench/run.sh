@@ -25,6 +25,10 @@ for driver in default opengl opengles2 software; do
     fi
 done
 
+# Bigger cells of another face: each frame's share of the ceiling must hold.
+echo "== frames (default renderer), --size 32 --charset katakana"
+xvfb-run -a "${screen[@]}" build/bench/tevrin_bench --rounds=20 --frames=100 --size 32 --charset katakana
+
 echo "== one tick"
 build/bench/tick_bench --benchmark_min_time=0.2
 

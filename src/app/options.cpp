@@ -9,16 +9,11 @@ int App_ReadOptions(int argc, char **argv, RainSettings *settings)
 {
     RainSettings_Default(settings, RAIN_POINTS);
     char line[512];
-    for (int at = 1; at < argc;) {
-        switch (RainSettings_ReadOption(settings, argc, argv, &at, line, sizeof line)) {
-        case RAIN_OPTION_TAKEN:
-            continue;
-        case RAIN_OPTION_BAD:
-            App_Tell(line, 1);
-            return 2;
-        case RAIN_OPTION_OTHER:
-            break;
-        }
+    if (RainSettings_TakeOptions(settings, &argc, argv, line, sizeof line) != RAIN_OPTION_TAKEN) {
+        App_Tell(line, 1);
+        return 2;
+    }
+    for (int at = 1; at < argc; at++) {
         if (strcmp(argv[at], "--help") == 0 || strcmp(argv[at], "-h") == 0) {
             char help[2048];
             snprintf(help, sizeof help,

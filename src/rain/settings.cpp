@@ -302,6 +302,26 @@ RainOptionResult RainSettings_ReadOption(RainSettings *settings, int argc, char 
     return RAIN_OPTION_TAKEN;
 }
 
+RainOptionResult RainSettings_TakeOptions(RainSettings *settings, int *argc, char **argv,
+                                          char *line, size_t line_size)
+{
+    int kept = 1;
+    for (int at = 1; at < *argc;) {
+        switch (RainSettings_ReadOption(settings, *argc, argv, &at, line, line_size)) {
+        case RAIN_OPTION_TAKEN:
+            break;
+        case RAIN_OPTION_BAD:
+            return RAIN_OPTION_BAD;
+        case RAIN_OPTION_OTHER:
+            argv[kept++] = argv[at++];
+            break;
+        }
+    }
+    *argc = kept;
+    argv[kept] = NULL;
+    return RAIN_OPTION_TAKEN;
+}
+
 const char *RainSettings_Help(void)
 {
     return "  --color NAME|#rrggbb  the fade's colour: green (the default), amber, red, blue,\n"

@@ -64,6 +64,13 @@ typedef enum RainOptionResult {
 RainOptionResult RainSettings_ReadOption(RainSettings *settings, int argc, char *const *argv,
                                          int *at, char *line, size_t line_size);
 
+// Takes every setting out of a command line, leaving its other arguments in
+// order (argv[0] among them) in argv and their count in `*argc`: what is left
+// is the program's own to read. RAIN_OPTION_BAD with its line at the first
+// setting it cannot take, else RAIN_OPTION_TAKEN.
+RainOptionResult RainSettings_TakeOptions(RainSettings *settings, int *argc, char **argv,
+                                          char *line, size_t line_size);
+
 // The settings as a command line's help shows them: a line each, with what
 // each takes and its default.
 const char *RainSettings_Help(void);

@@ -106,6 +106,18 @@ TEST_F(SaverTest, DrawsTheReferenceRainOnTheRootWindow)
     ExpectEndsOnSigterm();
 }
 
+// The rain a handed window at (x, y) on the screen shows: away from the
+// origin it starts from its place, so that xscreensaver's hacks on a second
+// monitor do not repeat the first one's rain.
+RainSettings PlacedAt(int x, int y)
+{
+    RainSettings settings;
+    RainSettings_Default(&settings, 0);
+    settings.seeded = 1;
+    settings.seed = (uint32_t)x + 65536u * (uint32_t)y;
+    return settings;
+}
+
 // Only what a tick changed is sent to the screen, so what another window
 // covered has to be painted again when it goes: the server fills it with the
 // window's background, which between the columns would stay.
@@ -137,7 +149,8 @@ TEST_F(SaverTest, PaintsAgainWhatAWindowCovered)
     ASSERT_FALSE(shots.empty());
     EXPECT_EQ(MeasureRain(shots.back()).off_colour, 0) << "the window's red background is left";
     elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - started);
-    ExpectReferenceAtSomeTick(shots, elapsed, false);
+    const RainSettings placed = PlacedAt(100, 50);
+    ExpectReferenceAtSomeTick(shots, elapsed, false, &placed);
     ExpectEndsOnSigterm();
     XDestroyWindow(dpy, win);
     XSync(dpy, False);
@@ -206,7 +219,8 @@ TEST_P(HandedWindowTest, DrawsTheReferenceRainFollowsItsSizeAndEnds)
     StartSaver(args, env);
     milliseconds elapsed{0};
     const auto shots = LooksAtRain(win, 640, 480, elapsed);
-    ExpectReferenceAtSomeTick(shots, elapsed, false);
+    const RainSettings placed = PlacedAt(100, 50);
+    ExpectReferenceAtSomeTick(shots, elapsed, false, &placed);
 
     // Grown, the window fills with rain to its new edges: columns lit past
     // the old width.

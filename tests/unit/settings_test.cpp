@@ -226,6 +226,30 @@ TEST(Settings, OptionsComeAsTwoWordsOrOneWithAnEqualsSign)
     EXPECT_EQ(s.char_count, 3) << "only the first '=' parts name from value";
 }
 
+TEST(Settings, TakingTheSettingsLeavesTheProgramItsOwnArgumentsInOrder)
+{
+    Line line({"tevrin-saver", "-root", "--speed", "20", "-window-id", "0x2a", "--size=auto"});
+    int argc = line.argc();
+    RainSettings s;
+    RainSettings_Default(&s, 16);
+    char text[512];
+    ASSERT_EQ(RainSettings_TakeOptions(&s, &argc, line.argv.data(), text, sizeof text),
+              RAIN_OPTION_TAKEN);
+    ASSERT_EQ(argc, 4);
+    EXPECT_STREQ(line.argv[1], "-root");
+    EXPECT_STREQ(line.argv[2], "-window-id");
+    EXPECT_STREQ(line.argv[3], "0x2a");
+    EXPECT_EQ(line.argv[4], nullptr);
+    EXPECT_EQ(s.speed, 20);
+    EXPECT_EQ(s.size, 0);
+
+    Line bad({"tevrin", "--bogus", "--density", "0"});
+    argc = bad.argc();
+    EXPECT_EQ(RainSettings_TakeOptions(&s, &argc, bad.argv.data(), text, sizeof text),
+              RAIN_OPTION_BAD);
+    EXPECT_NE(strstr(text, "--density"), nullptr) << text;
+}
+
 TEST(Settings, ABadOptionIsOneLineNamingItAndWhatItTakes)
 {
     const struct {

@@ -7,15 +7,20 @@
 // are drawn with the renderer SDL picks for a window (the browser test asks
 // for OpenGL ES 2, which WebGL is): GPU blending rounds as the page's does,
 // the software renderer's not.
-//   tevrin_web_match PICTURE.png [LAST_TICK [TOLERANCE [CORNER]]]
+//   tevrin_web_match PICTURE.png [LAST_TICK [TOLERANCE [CORNER]]] [--SETTING=VALUE]...
 // A match differs by at most TOLERANCE (default 0) in any channel of any
 // pixel; a wrong tick differs by whole glyphs. CORNER 1 (the default) leaves
 // the frame-rate text's corner out; the saver, which has none, gives 0.
+// The settings are the program's options, for a field made as the page makes
+// it from its address's settings at a device pixel ratio of 1; without any it
+// is the default field. Ticks are counted here: the speed only says how soon
+// the page reaches one.
 // Prints the tick and the differences and exits 0 on a match; prints the
 // closest tick's differences and exits 1 otherwise.
 #include <SDL_image.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "app/app.h"
 #include "rain/rain.h"
@@ -96,19 +101,41 @@ static int Match(const SDL_Surface *picture, SDL_Surface *frame, SDL_Renderer *r
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        fprintf(stderr, "usage: %s PICTURE.png [LAST_TICK [TOLERANCE [CORNER]]]\n", argv[0]);
+    // The picture, then LAST_TICK, TOLERANCE and CORNER; settings anywhere.
+    const char *given[4] = {NULL, "5000", "0", "1"};
+    int positional = 0, with_settings = 0;
+    RainSettings settings;
+    RainSettings_Default(&settings, RAIN_POINTS);
+    for (int at = 1; at < argc;) {
+        char line[512];
+        if (strncmp(argv[at], "--", 2) != 0 && positional < 4) {
+            given[positional++] = argv[at++];
+            continue;
+        }
+        const RainOptionResult read =
+            RainSettings_ReadOption(&settings, argc, argv, &at, line, sizeof line);
+        if (read != RAIN_OPTION_TAKEN) {
+            fprintf(stderr, "%s\n", read == RAIN_OPTION_BAD ? line : "not a setting");
+            positional = 0;
+            break;
+        }
+        with_settings = 1;
+    }
+    if (positional == 0) {
+        fprintf(stderr,
+                "usage: %s PICTURE.png [LAST_TICK [TOLERANCE [CORNER]]] [--SETTING=VALUE]...\n",
+                argv[0]);
         return 2;
     }
-    const int last_tick = argc > 2 ? atoi(argv[2]) : 5000;
-    const int tolerance = argc > 3 ? atoi(argv[3]) : 0;
-    corner = argc > 4 ? atoi(argv[4]) : 1;
+    const int last_tick = atoi(given[1]);
+    const int tolerance = atoi(given[2]);
+    corner = atoi(given[3]);
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0) {
         fprintf(stderr, "SDL_Init or TTF_Init: %s\n", SDL_GetError());
         return 2;
     }
     int status = 2;
-    SDL_Surface *loaded = IMG_Load(argv[1]);
+    SDL_Surface *loaded = IMG_Load(given[0]);
     SDL_Surface *picture =
         loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : NULL;
     W = picture ? picture->w : 0;
@@ -118,9 +145,12 @@ int main(int argc, char **argv)
     UseDefaultRenderer = true;
     TestRenderer target;
     SDL_Renderer *renderer = frame && target.Create(W, H) ? target.renderer : NULL;
-    ActiveRain = picture ? Rain_Create(W, H) : NULL;
+    ActiveRain = !picture ? NULL
+                 : with_settings
+                     ? Rain_CreateWith(W, H, &settings, RainSettings_Points(&settings, 1.0f))
+                     : Rain_Create(W, H);
     if (!picture) {
-        fprintf(stderr, "%s: not a picture: %s\n", argv[1], SDL_GetError());
+        fprintf(stderr, "%s: not a picture: %s\n", given[0], SDL_GetError());
     } else if (!renderer || !ActiveRain) {
         fprintf(stderr, "no renderer or field: %s\n", SDL_GetError());
     } else {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Zlib
 // The web build in headless Chromium: its title and canvas, pixels matching
 // the reference drawing (judged by tevrin_web_match from the native build),
-// moving rain, the frame-rate counter, and the console.
+// moving rain, the frame-rate counter, the console, and the settings the
+// page's address gives.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -36,13 +37,13 @@ after(async () => {
   server?.kill();
 });
 
-// Opens the page; `console` collects what the page writes there.
-async function open(console, setup) {
+// Opens the page at `query`; `console` collects what the page writes there.
+async function open(console, setup, query = "") {
   const page = await browser.newPage();
   page.on("console", (m) => console.push({ type: m.type(), text: m.text() }));
   page.on("pageerror", (e) => console.push({ type: "pageerror", text: String(e) }));
   if (setup) await page.evaluateOnNewDocument(setup);
-  await page.goto(address);
+  await page.goto(address + query);
   return page;
 }
 
@@ -74,12 +75,12 @@ function whiteInCorner(file, fromX) {
   return white;
 }
 
-// The tick whose reference drawing the picture shows, or a failure with the
-// matcher's figures.
-function matchedTick(file) {
+// The tick whose reference drawing with `settings` (the program's options)
+// the picture shows, or a failure with the matcher's figures.
+function matchedTick(file, settings = []) {
   let out;
   try {
-    out = execFileSync(matcher, [file, "5000", String(tolerance)], {
+    out = execFileSync(matcher, [file, "5000", String(tolerance), ...settings], {
       encoding: "utf8",
       env: { ...process.env, SDL_RENDER_DRIVER: "opengles2" },
     });
@@ -137,3 +138,47 @@ test("without an audio device the page logs the program's line and stays black",
   assert.equal(lit, 0, "lit pixels on a page whose program did not start");
   await page.close();
 });
+
+// The options the page makes of its address: ?color=amber is --color=amber.
+const options = (query) => Array.from(new URLSearchParams(query), ([k, v]) => `--${k}=${v}`);
+
+test("the page takes its settings from its address and draws them as the reference does", async () => {
+  // Not 24 points: there glyphs are scaled into their cells at exact texel
+  // boundaries, which GPUs round by position.
+  const query = "?color=amber&charset=katakana&size=20&seed=7&density=70";
+  const messages = [];
+  const page = await open(messages, null, query);
+  await page.waitForFunction(() => document.title !== "", { timeout: 60000 });
+  await new Promise((r) => setTimeout(r, 4000));
+  // The default field differs by whole glyphs in another colour: only these
+  // settings, all of them, match.
+  matchedTick(await shoot(page, "page-settings.png"), options(query));
+  await page.close();
+  assert.deepEqual(messages.filter((m) => m.type === "error" || m.type === "pageerror"), []);
+});
+
+// Addresses the program refuses, and what its one line must say.
+const refused = [
+  { query: "?speed=0", says: ["--speed", "1 to 120", '"0"'] },
+  { query: "?colour=red", says: ['"--colour=red"', "--help"] },
+  // UTF-8 from the address to the page and back.
+  { query: "?chars=%E2%98%83", says: ["--chars", '"\u2603"', "U+2603"] },
+];
+
+for (const { query, says } of refused) {
+  test(`the page shows ${query}'s one line in place of the rain and in the console`, async () => {
+    const messages = [];
+    const page = await open(messages, null, query);
+    const shown = await (await page.waitForSelector("pre#message", { timeout: 60000 }))
+      .evaluate((e) => e.textContent);
+    for (const words of says) assert.ok(shown.includes(words), `${JSON.stringify(shown)}: no ${words}`);
+    assert.ok(!shown.includes("\n"), `more than one line: ${JSON.stringify(shown)}`);
+    assert.equal(await page.$$eval("canvas", (c) => c.length), 0, "a canvas beside the line");
+    assert.equal(await page.title(), "");
+    for (let waited = 0; waited < 10000 && messages.length === 0; waited += 250) {
+      await new Promise((r) => setTimeout(r, 250));
+    }
+    assert.deepEqual(messages, [{ type: "error", text: shown }]);
+    await page.close();
+  });
+}

@@ -5,7 +5,11 @@
 
 #include "app/app.h"
 
+// EM_JS rather than EM_ASM: EM_ASM's $0 is no C++ a pedantic build takes.
+EM_JS(void, tevrin_page_tell, (const char *text, int is_error),
+      { Module.tell(UTF8ToString(text), is_error); });
+
 void App_Tell(const char *text, int is_error)
 {
-    EM_ASM({ Module.tell(UTF8ToString($0), $1); }, text, is_error);
+    tevrin_page_tell(text, is_error);
 }

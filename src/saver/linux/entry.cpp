@@ -109,17 +109,11 @@ static int ReadSettings(int *argc, char **argv, RainSettings *settings)
 {
     RainSettings_Default(settings, 0);
     char line[512];
-    int kept = 1;
-    for (int at = 1; at < *argc;) {
-        switch (RainSettings_ReadOption(settings, *argc, argv, &at, line, sizeof line)) {
-        case RAIN_OPTION_TAKEN:
-            continue;
-        case RAIN_OPTION_BAD:
-            fprintf(stderr, "%s\n", line);
-            return 2;
-        case RAIN_OPTION_OTHER:
-            break;
-        }
+    if (RainSettings_TakeOptions(settings, argc, argv, line, sizeof line) != RAIN_OPTION_TAKEN) {
+        fprintf(stderr, "%s\n", line);
+        return 2;
+    }
+    for (int at = 1; at < *argc; at++) {
         if (strcmp(argv[at], "--help") == 0 || strcmp(argv[at], "-h") == 0) {
             printf("Usage: tevrin-saver [-root | -window-id ID] [OPTION]...\n"
                    "Digital rain as a screen saver: in the window xscreensaver names, the root\n"
@@ -128,10 +122,7 @@ static int ReadSettings(int *argc, char **argv, RainSettings *settings)
                    RainSettings_Help());
             return 0;
         }
-        argv[kept++] = argv[at++];
     }
-    *argc = kept;
-    argv[kept] = NULL;
     if (!RainSettings_CheckFaces(settings, line, sizeof line)) {
         fprintf(stderr, "%s\n", line);
         return 2;
