@@ -108,6 +108,7 @@ RainStats MeasureRain(const Frame &frame)
                 continue;
             }
             per_column[static_cast<size_t>(x / kCellWidth)]++;
+            stats.lit++;
             if (p.r == 0 && p.b == 0) {
                 stats.green++;
             } else if (p.r == 255 && p.g == 255 && p.b == 255) {
