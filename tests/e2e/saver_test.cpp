@@ -8,11 +8,16 @@
 #include <X11/extensions/XTest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,40 +55,83 @@ class SaverTest : public ProgramWindowTest
         ASSERT_TRUE(program_.Start(argv, env, error)) << error;
     }
 
-    // Waits, at most `limit`, for rain in `width` x `height` of `win`, then
-    // takes a few looks a frame or more apart, timed from when the saver
-    // started; none if no rain came.
-    std::vector<Frame> LooksAtRain(Window win, int width, int height, milliseconds &elapsed,
-                                   milliseconds limit = milliseconds(10000))
+    // A part of a window, in its pixels.
+    struct Area {
+        int left, top, width, height;
+    };
+
+    // Waits, at most `limit`, for rain in each of `areas` of `win` (pure
+    // green pixels or, with `any_colour`, lit ones of any colour), then takes
+    // a few looks at each a frame or more apart, timed from when the saver
+    // started: the looks at each area in turn, or none if no rain came.
+    std::vector<std::vector<Frame>> LooksAtAreas(Window win, const std::vector<Area> &areas,
+                                                 milliseconds &elapsed,
+                                                 milliseconds limit = milliseconds(10000),
+                                                 bool any_colour = false)
     {
         const auto started = Clock::now();
-        Frame frame;
+        std::vector<std::vector<Frame>> looks(areas.size());
+        const auto look = [&] {
+            for (size_t i = 0; i < areas.size(); ++i) {
+                const Area &a = areas[i];
+                Frame frame;
+                if (Grab(Dpy(), win, frame, a.left, a.top, a.width, a.height)) {
+                    looks[i].push_back(frame);
+                }
+            }
+        };
+        const auto rained = [&] {
+            for (size_t i = 0; i < areas.size(); ++i) {
+                if (looks[i].empty()) {
+                    return false;
+                }
+                const RainStats rain = MeasureRain(looks[i].back());
+                if ((any_colour ? rain.lit : rain.green) < kSomeGreen) {
+                    return false;
+                }
+            }
+            return true;
+        };
         const bool drawn = WaitUntil(
             [&] {
-                return program_.HasExited() || (Grab(Dpy(), win, frame, 0, 0, width, height) &&
-                                                MeasureRain(frame).green >= kSomeGreen);
+                if (program_.HasExited()) {
+                    return true;
+                }
+                looks.assign(areas.size(), {});
+                look();
+                return rained();
             },
             Scaled(limit));
         EXPECT_TRUE(drawn && program_.Running())
             << "no rain in the window; saver " << program_.DescribeEnd() << ", stderr "
             << program_.Stderr();
-        if (!drawn) {
+        if (!drawn || !program_.Running()) {
             return {};
         }
-        std::vector<Frame> shots = {frame};
         for (int i = 0; i < 3; ++i) {
             std::this_thread::sleep_for(Scaled(milliseconds(100)));
-            if (Grab(Dpy(), win, frame, 0, 0, width, height)) {
-                shots.push_back(frame);
-            }
+            look();
         }
         elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - started);
         if (const char *dir = getenv("E2E_ARTIFACT_DIR")) {
-            SavePpm(shots.back(),
-                    std::string(dir) + "/e2e-saver-" +
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ppm");
+            // A parameter's name follows a slash.
+            std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            std::replace(name.begin(), name.end(), '/', '-');
+            for (size_t i = 0; i < looks.size(); ++i) {
+                const std::string area = looks.size() > 1 ? "-" + std::to_string(i) : "";
+                SavePpm(looks[i].back(), std::string(dir) + "/e2e-saver-" + name + area + ".ppm");
+            }
         }
-        return shots;
+        return looks;
+    }
+
+    // The looks of LooksAtAreas at `width` x `height` of `win` from its corner.
+    std::vector<Frame> LooksAtRain(Window win, int width, int height, milliseconds &elapsed,
+                                   milliseconds limit = milliseconds(10000),
+                                   bool any_colour = false)
+    {
+        auto looks = LooksAtAreas(win, {{0, 0, width, height}}, elapsed, limit, any_colour);
+        return looks.empty() ? std::vector<Frame>() : looks[0];
     }
 
     void ExpectEndsOnSigterm()
@@ -104,6 +152,185 @@ TEST_F(SaverTest, DrawsTheReferenceRainOnTheRootWindow)
     ExpectReferenceAtSomeTick(shots, elapsed, false);
     EXPECT_EQ(FindWindow(), 0ul) << "a window of its own besides the root window";
     ExpectEndsOnSigterm();
+}
+
+// Settings on the saver's command line, and what they make of the rain,
+// written out by hand.
+struct Chosen {
+    const char *name;
+    std::vector<std::string> args;
+    std::array<unsigned char, 3> color;
+    int speed;
+    int density;
+    int size;  // 0: the display's
+    RainCharset charset;
+    std::vector<uint32_t> chars;
+};
+
+void PrintTo(const Chosen &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+RainSettings SettingsOf(const Chosen &row)
+{
+    RainSettings settings;
+    RainSettings_Default(&settings, row.size);
+    std::copy(row.color.begin(), row.color.end(), settings.color);
+    settings.speed = row.speed;
+    settings.density = row.density;
+    settings.charset = row.charset;
+    std::copy(row.chars.begin(), row.chars.end(), settings.chars);
+    settings.char_count = static_cast<int>(row.chars.size());
+    return settings;
+}
+
+class SaverSettingsTest : public SaverTest, public ::testing::WithParamInterface<Chosen>
+{
+};
+
+TEST_P(SaverSettingsTest, DrawsTheReferenceRainWithThemOnTheRootWindow)
+{
+    StartSaver(GetParam().args);
+    Display *dpy = Dpy();
+    const int width = DisplayWidth(dpy, DefaultScreen(dpy));
+    const int height = DisplayHeight(dpy, DefaultScreen(dpy));
+    milliseconds elapsed{0};
+    const auto shots =
+        LooksAtRain(DefaultRootWindow(dpy), width, height, elapsed, milliseconds(10000), true);
+    const RainSettings settings = SettingsOf(GetParam());
+    // Our server has no Xft.dpi: the display's size is the unscaled one.
+    ExpectReferenceAtSomeTick(shots, elapsed, false, &settings,
+                              RainSettings_Points(&settings, 1.0f));
+    ExpectEndsOnSigterm();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SaverSettingsTest,
+                         // Sizes whose glyphs fill their cells exactly: where a glyph is scaled
+                         // into its cell (at 24 points), a GPU rounds a sample that lands between
+                         // two texels by where the cell lies, which the saver's own painting does
+                         // not follow.
+                         ::testing::Values(Chosen{"AmberHexAt20Points",
+                                                  {"--root", "--color", "amber", "--charset", "hex",
+                                                   "--size", "20"},
+                                                  {0xff, 0xb0, 0x00},
+                                                  30,
+                                                  100,
+                                                  20,
+                                                  RAIN_CHARSET_HEX,
+                                                  {}},
+                                           Chosen{"OwnCharactersSparseFastInAColourOfItsOwn",
+                                                  {"--root", "--chars=\u00A5$\u20AC",
+                                                   "--density=40", "--speed=60", "--color=#3366ff"},
+                                                  {0x33, 0x66, 0xff},
+                                                  60,
+                                                  40,
+                                                  0,
+                                                  RAIN_CHARSET_ASCII,
+                                                  {0xA5, '$', 0x20AC}}),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+// Decodes the five entities XML predefines.
+std::string XmlText(std::string text)
+{
+    static const std::pair<const char *, const char *> kEntities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (const auto &[entity, plain] : kEntities) {
+        for (size_t at = text.find(entity); at != std::string::npos;
+             at = text.find(entity, at + 1)) {
+            text.replace(at, strlen(entity), plain);
+        }
+    }
+    return text;
+}
+
+// Splits an argument of the settings dialog into words, with `value` for its %.
+std::vector<std::string> Words(const std::string &arg, const std::string &value)
+{
+    std::vector<std::string> words;
+    std::istringstream in(arg);
+    for (std::string word; in >> word;) {
+        const size_t at = word.find('%');
+        words.push_back(at == std::string::npos ? word : word.replace(at, 1, value));
+    }
+    return words;
+}
+
+// What xscreensaver's settings dialog may send for the controls a hack's
+// entry declares: each choice of a list, each state of a check box, each
+// slider at both ends and a text field holding `text`. Each as its words.
+std::vector<std::vector<std::string>> DialogArguments(const std::string &xml,
+                                                      const std::string &text)
+{
+    static const std::regex kTag(R"re(<([a-z]+)((\s+[a-z_-]+="[^"]*")*)\s*/?>)re");
+    static const std::regex kAttribute(R"re(([a-z_-]+)="([^"]*)")re");
+    std::vector<std::vector<std::string>> arguments;
+    for (std::sregex_iterator tag(xml.begin(), xml.end(), kTag), end; tag != end; ++tag) {
+        std::map<std::string, std::string> a;
+        const std::string attributes = (*tag)[2];
+        for (std::sregex_iterator at(attributes.begin(), attributes.end(), kAttribute);
+             at != std::sregex_iterator(); ++at) {
+            a[(*at)[1]] = XmlText((*at)[2]);
+        }
+        const std::string name = (*tag)[1];
+        if (name == "number") {
+            arguments.push_back(Words(a["arg"], a["low"]));
+            arguments.push_back(Words(a["arg"], a["high"]));
+        } else if (name == "string") {
+            arguments.push_back(Words(a["arg"], text));
+        } else if (name == "option" || name == "boolean") {
+            for (const char *state : {"arg-set", "arg-unset"}) {
+                if (a.count(state)) {
+                    arguments.push_back(Words(a[state], ""));
+                }
+            }
+        }
+    }
+    return arguments;
+}
+
+// The saver's entry for the settings dialog offers it nothing it refuses: it
+// starts with each argument the dialog may send.
+TEST_F(SaverTest, StartsWithEachArgumentItsSettingsDialogSends)
+{
+    const char *path = getenv("TEVRIN_SAVER_XML");
+    ASSERT_NE(path, nullptr) << "TEVRIN_SAVER_XML is not set";
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << "cannot read " << path;
+    std::stringstream xml;
+    xml << in.rdbuf();
+    const auto arguments = DialogArguments(xml.str(), "\u00A5$\u20AC");
+    ASSERT_FALSE(arguments.empty()) << "no controls in " << path;
+
+    Display *dpy = Dpy();
+    const Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 640, 480, 0, 0, 0);
+    XMapWindow(dpy, win);
+    XSync(dpy, False);
+    for (const auto &words : arguments) {
+        std::string said;
+        for (const auto &word : words) {
+            said += " " + word;
+        }
+        SCOPED_TRACE("with" + said);
+        EnvChanges env = ProgramEnv();
+        std::string trace, error;
+        ASSERT_TRUE(AddProbe(env, trace, error)) << error;
+        std::vector<std::string> args = {"-window-id", std::to_string(win)};
+        args.insert(args.end(), words.begin(), words.end());
+        StartSaver(args, env);
+        // Started: it has drawn a tick and runs on.
+        const bool ticked =
+            WaitUntil([&] { return program_.HasExited() || !ReadTrace(trace).frames.empty(); },
+                      Scaled(milliseconds(10000)));
+        unlink(trace.c_str());
+        EXPECT_TRUE(ticked && program_.Running())
+            << "saver " << program_.DescribeEnd() << ", stderr " << program_.Stderr();
+        if (program_.Running()) {
+            ExpectEndsOnSigterm();
+        }
+    }
+    XDestroyWindow(dpy, win);
+    XSync(dpy, False);
 }
 
 // Only what a tick changed is sent to the screen, so what another window
