@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -625,7 +626,7 @@ class XscreensaverTest : public SaverTest
   protected:
     void SetUp() override
     {
-        hack_ = getenv("TEVRIN_XSCREENSAVER_HACK") ? getenv("TEVRIN_XSCREENSAVER_HACK") : "";
+        hack_ = InstalledHack();
         if (hack_.empty()) {
             GTEST_SKIP()
                 << "set TEVRIN_XSCREENSAVER_HACK to the installed hack (scripts/package-ci)";
@@ -644,6 +645,47 @@ class XscreensaverTest : public SaverTest
         }
     }
 
+    static std::string InstalledHack()
+    {
+        const char *hack = getenv("TEVRIN_XSCREENSAVER_HACK");
+        return hack ? hack : "";
+    }
+
+    // The hack by its name alone: xscreensaver finds it where it was
+    // installed, as it finds its own.
+    std::string Name() const
+    {
+        return hack_.substr(hack_.rfind('/') + 1);
+    }
+
+    // Writes the user's settings, with `program`, a hack's command line, as
+    // the only one xscreensaver runs.
+    void WriteSettings(const std::string &program)
+    {
+        {
+            std::ofstream settings(home_ + "/.xscreensaver");
+            settings << "mode: one\nselected: 0\nfade: False\nunfade: False\nlock: False\n"
+                     << "splash: False\ntimeout: 0:30:00\nprograms: " << program << " \\n\n";
+        }
+        chmod((home_ + "/.xscreensaver").c_str(), 0644);
+    }
+
+    // Starts xscreensaver with `program` as its hack and waits until it answers.
+    void StartXscreensaver(const std::string &program)
+    {
+        ASSERT_EQ(HacksRunning(), 0) << "a hack is running already";
+        WriteSettings(program);
+        std::vector<std::string> argv = kAsNobody;
+        argv.insert(argv.end(), {"/usr/bin/env", "HOME=" + home_, "/usr/bin/xscreensaver",
+                                 "-no-splash", "-verbose"});
+        std::string error;
+        ASSERT_TRUE(program_.Start(argv, ProgramEnv(), error)) << error;
+        ASSERT_TRUE(WaitUntil([&] { return program_.HasExited() || Command("-version"); },
+                              Scaled(milliseconds(10000))))
+            << "xscreensaver did not answer; " << program_.DescribeEnd() << ": "
+            << program_.Stderr();
+    }
+
     // Runs xscreensaver-command with `verb` as its user; true if it succeeded.
     bool Command(const std::string &verb)
     {
@@ -656,11 +698,45 @@ class XscreensaverTest : public SaverTest
                command.WaitForExit(Scaled(milliseconds(5000))) && command.ExitedWith(0);
     }
 
-    // Whether a process of the hack runs as xscreensaver's user.
-    bool HackRunning()
+    // How many processes of the hack run as xscreensaver's user.
+    int HacksRunning()
     {
-        const std::string name = hack_.substr(hack_.rfind('/') + 1);
-        return system(("pgrep -u 65534 -x '" + name + "' >/dev/null").c_str()) == 0;
+        FILE *pgrep = popen(("pgrep -c -u 65534 -x '" + Name() + "'").c_str(), "r");
+        int count = -1;
+        if (pgrep) {
+            if (fscanf(pgrep, "%d", &count) != 1) {
+                count = -1;
+            }
+            pclose(pgrep);
+        }
+        return count;
+    }
+
+    // Looks at the rain on the screen, in each of `areas`, as xscreensaver
+    // shows it once activated.
+    std::vector<std::vector<Frame>> ActivateAndLook(const std::vector<Area> &areas,
+                                                    milliseconds &elapsed, bool any_colour)
+    {
+        EXPECT_TRUE(Command("-activate"));
+        // xscreensaver starts its hacks niced, and llvmpipe compiles its
+        // shaders first: on a busy machine the first frame takes a while.
+        return LooksAtAreas(DefaultRootWindow(Dpy()), areas, elapsed, milliseconds(40000),
+                            any_colour);
+    }
+
+    // Deactivated, xscreensaver ends its hacks; then it is ended too.
+    void DeactivateAndStop()
+    {
+        EXPECT_TRUE(Command("-deactivate"));
+        EXPECT_TRUE(WaitUntil([&] { return HacksRunning() == 0; }, Scaled(milliseconds(5000))))
+            << "the hack outlived -deactivate";
+        program_.Stop(SIGTERM, milliseconds(5000));
+    }
+
+    Area Screen()
+    {
+        return {0, 0, DisplayWidth(Dpy(), DefaultScreen(Dpy())),
+                DisplayHeight(Dpy(), DefaultScreen(Dpy()))};
     }
 
     std::string hack_;
@@ -669,41 +745,121 @@ class XscreensaverTest : public SaverTest
 
 TEST_F(XscreensaverTest, RunsTheInstalledHackAndStopsIt)
 {
-    ASSERT_FALSE(HackRunning()) << "a hack is running already";
-    // The hack by its name alone: xscreensaver finds it where it was
-    // installed, as it finds its own.
-    const std::string name = hack_.substr(hack_.rfind('/') + 1);
-    {
-        std::ofstream settings(home_ + "/.xscreensaver");
-        settings << "mode: one\nselected: 0\nfade: False\nunfade: False\nlock: False\n"
-                 << "splash: False\ntimeout: 0:30:00\nprograms: " << name << " --root \\n\n";
-    }
-    chmod((home_ + "/.xscreensaver").c_str(), 0644);
+    ASSERT_NO_FATAL_FAILURE(StartXscreensaver(Name() + " --root"));
+    milliseconds elapsed{0};
+    const auto looks = ActivateAndLook({Screen()}, elapsed, false);
+    EXPECT_EQ(HacksRunning(), 1) << "xscreensaver: " << program_.Stderr();
+    ASSERT_EQ(looks.size(), 1u);
+    ExpectReferenceAtSomeTick(looks[0], elapsed, false);
+    DeactivateAndStop();
+}
+
+// The settings of a hack's command line in the user's settings, as the
+// settings dialog writes them there, reach the saver.
+TEST_F(XscreensaverTest, PassesOnTheSettingsOfItsProgramsLine)
+{
+    ASSERT_NO_FATAL_FAILURE(StartXscreensaver(Name() + " --root --color amber --speed 20"));
+    milliseconds elapsed{0};
+    const auto looks = ActivateAndLook({Screen()}, elapsed, true);
+    EXPECT_EQ(HacksRunning(), 1) << "xscreensaver: " << program_.Stderr();
+    ASSERT_EQ(looks.size(), 1u);
+    RainSettings settings;
+    RainSettings_Default(&settings, 0);
+    settings.color[0] = 0xff, settings.color[1] = 0xb0, settings.color[2] = 0x00;
+    settings.speed = 20;
+    ExpectReferenceAtSomeTick(looks[0], elapsed, false, &settings, RAIN_POINTS);
+    DeactivateAndStop();
+}
+
+// The settings dialog reads the installed entry without a complaint, and sets
+// its controls from a command line that moves every one of them from its
+// default: written back, the line is the same.
+TEST_F(XscreensaverTest, SettingsDialogReadsEveryControlBackFromTheLine)
+{
+    // In the entry's order, which is the order the dialog writes them in. The
+    // settings file drops the backslash before the dollar sign, which the
+    // dialog puts back when it writes the line anew from its controls: only
+    // that line can be the same as this one.
+    const std::string line = Name() +
+                             " --root --speed 20 --density 50 --size 16 --size 40 --color amber"
+                             " --charset hex --chars \"ab\\$c\"";
+    WriteSettings(line);
     std::vector<std::string> argv = kAsNobody;
-    argv.insert(argv.end(), {"/usr/bin/env", "HOME=" + home_, "/usr/bin/xscreensaver", "-no-splash",
-                             "-verbose"});
+    argv.insert(argv.end(),
+                {"/usr/bin/env", "HOME=" + home_, "/usr/bin/xscreensaver-settings", "--debug"});
     std::string error;
     ASSERT_TRUE(program_.Start(argv, ProgramEnv(), error)) << error;
-    ASSERT_TRUE(WaitUntil([&] { return program_.HasExited() || Command("-version"); },
-                          Scaled(milliseconds(10000))))
-        << "xscreensaver did not answer; " << program_.DescribeEnd() << ": " << program_.Stderr();
-
-    ASSERT_TRUE(Command("-activate"));
-    Display *dpy = Dpy();
-    const int width = DisplayWidth(dpy, DefaultScreen(dpy));
-    const int height = DisplayHeight(dpy, DefaultScreen(dpy));
-    milliseconds elapsed{0};
-    // xscreensaver starts its hacks niced, and llvmpipe compiles its
-    // shaders first: on a busy machine the first frame takes a while.
-    const auto shots =
-        LooksAtRain(DefaultRootWindow(dpy), width, height, elapsed, milliseconds(40000));
-    EXPECT_TRUE(HackRunning()) << "xscreensaver: " << program_.Stderr();
-    ExpectReferenceAtSomeTick(shots, elapsed, false);
-
-    ASSERT_TRUE(Command("-deactivate"));
-    EXPECT_TRUE(WaitUntil([&] { return !HackRunning(); }, Scaled(milliseconds(5000))))
-        << "the hack outlived -deactivate";
+    const std::string reading = "reading /usr/share/xscreensaver/config/" + Name() + ".xml";
+    const std::string written = "scheduling preview \"" + line + "\"\n";
+    std::string said;
+    const bool same = WaitUntil(
+        [&] {
+            said = program_.Stderr();
+            const size_t read = said.find(reading);
+            return read != std::string::npos && said.find(written, read) != std::string::npos;
+        },
+        Scaled(milliseconds(20000)));
     program_.Stop(SIGTERM, milliseconds(5000));
+    said = program_.Stderr();
+    EXPECT_NE(said.find(reading), std::string::npos) << said;
+    EXPECT_TRUE(same) << "the line written from the controls is not the one read; " << said;
+    EXPECT_EQ(said.find("WARNING"), std::string::npos) << said;
+    EXPECT_EQ(said.find(Name() + ".xml:"), std::string::npos) << said;
+    EXPECT_TRUE(WaitUntil([&] { return HacksRunning() == 0; }, Scaled(milliseconds(5000))))
+        << "the dialog's preview outlived it";
+}
+
+// Two monitors side by side on one screen, as xrandr makes of a wide one:
+// xscreensaver runs a hack on each.
+class XscreensaverTwoMonitorTest : public XscreensaverTest
+{
+  public:
+    static void SetUpTestSuite()
+    {
+        if (InstalledHack().empty()) {
+            return;
+        }
+        // Without -noreset the monitors go when the last client leaves.
+        StartServer("2560x1024x24", {"-noreset"});
+        if (!Dpy()) {
+            return;
+        }
+        for (const char *monitor :
+             {"LEFT 1280/338x1024/270+0+0 screen", "RIGHT 1280/338x1024/270+1280+0 none"}) {
+            std::vector<std::string> argv = {"/usr/bin/xrandr", "--setmonitor"};
+            std::istringstream words(monitor);
+            for (std::string word; words >> word;) {
+                argv.push_back(word);
+            }
+            Process xrandr;
+            std::string error;
+            if (!xrandr.Start(argv, ProgramEnv(), error) ||
+                !xrandr.WaitForExit(milliseconds(10000)) || !xrandr.ExitedWith(0)) {
+                FailSetup("xrandr --setmonitor " + std::string(monitor) + ": " + error +
+                          xrandr.DescribeEnd() + " " + xrandr.Stderr());
+                return;
+            }
+        }
+    }
+};
+
+TEST_F(XscreensaverTwoMonitorTest, GivesEachMonitorARainOfItsOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(StartXscreensaver(Name() + " --root"));
+    milliseconds elapsed{0};
+    const auto looks = ActivateAndLook({{0, 0, 1280, 1024}, {1280, 0, 1280, 1024}}, elapsed, false);
+    EXPECT_EQ(HacksRunning(), 2) << "xscreensaver: " << program_.Stderr();
+    ASSERT_EQ(looks.size(), 2u);
+    // The first monitor's window lies at the screen's origin: the rain there
+    // is the one a single monitor shows. The second's starts from where its
+    // window lies, x + 65536 y.
+    ExpectReferenceAtSomeTick(looks[0], elapsed, false);
+    RainSettings second;
+    RainSettings_Default(&second, 0);
+    second.seeded = 1;
+    second.seed = 1280;
+    ExpectReferenceAtSomeTick(looks[1], elapsed, false, &second, RAIN_POINTS);
+    DeactivateAndStop();
 }
 
 }  // namespace
