@@ -33,6 +33,17 @@ namespace {
 // Enough rain to know it is being drawn: a column or two of glyphs.
 constexpr long kSomeGreen = 300;
 
+// The rain of a saver whose window lies at (x, y) on the screen: away from
+// the screen's origin, it starts from that place.
+RainSettings PlacedAt(int x, int y)
+{
+    RainSettings settings;
+    RainSettings_Default(&settings, 0);
+    settings.seeded = 1;
+    settings.seed = static_cast<uint32_t>(x) + 65536u * static_cast<uint32_t>(y);
+    return settings;
+}
+
 class SaverTest : public ProgramWindowTest
 {
   protected:
@@ -365,7 +376,8 @@ TEST_F(SaverTest, PaintsAgainWhatAWindowCovered)
     ASSERT_FALSE(shots.empty());
     EXPECT_EQ(MeasureRain(shots.back()).off_colour, 0) << "the window's red background is left";
     elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - started);
-    ExpectReferenceAtSomeTick(shots, elapsed, false);
+    const RainSettings placed = PlacedAt(100, 50);
+    ExpectReferenceAtSomeTick(shots, elapsed, false, &placed, RAIN_POINTS);
     ExpectEndsOnSigterm();
     XDestroyWindow(dpy, win);
     XSync(dpy, False);
@@ -434,7 +446,8 @@ TEST_P(HandedWindowTest, DrawsTheReferenceRainFollowsItsSizeAndEnds)
     StartSaver(args, env);
     milliseconds elapsed{0};
     const auto shots = LooksAtRain(win, 640, 480, elapsed);
-    ExpectReferenceAtSomeTick(shots, elapsed, false);
+    const RainSettings placed = PlacedAt(100, 50);
+    ExpectReferenceAtSomeTick(shots, elapsed, false, &placed, RAIN_POINTS);
 
     // Grown, the window fills with rain to its new edges: columns lit past
     // the old width.
@@ -854,10 +867,7 @@ TEST_F(XscreensaverTwoMonitorTest, GivesEachMonitorARainOfItsOwn)
     // is the one a single monitor shows. The second's starts from where its
     // window lies, x + 65536 y.
     ExpectReferenceAtSomeTick(looks[0], elapsed, false);
-    RainSettings second;
-    RainSettings_Default(&second, 0);
-    second.seeded = 1;
-    second.seed = 1280;
+    const RainSettings second = PlacedAt(1280, 0);
     ExpectReferenceAtSomeTick(looks[1], elapsed, false, &second, RAIN_POINTS);
     DeactivateAndStop();
 }
