@@ -33,17 +33,6 @@ namespace {
 // Enough rain to know it is being drawn: a column or two of glyphs.
 constexpr long kSomeGreen = 300;
 
-// The rain of a saver whose window lies at (x, y) on the screen: away from
-// the screen's origin, it starts from that place.
-RainSettings PlacedAt(int x, int y)
-{
-    RainSettings settings;
-    RainSettings_Default(&settings, 0);
-    settings.seeded = 1;
-    settings.seed = static_cast<uint32_t>(x) + 65536u * static_cast<uint32_t>(y);
-    return settings;
-}
-
 class SaverTest : public ProgramWindowTest
 {
   protected:
@@ -166,183 +155,16 @@ TEST_F(SaverTest, DrawsTheReferenceRainOnTheRootWindow)
     ExpectEndsOnSigterm();
 }
 
-// Settings on the saver's command line, and what they make of the rain,
-// written out by hand.
-struct Chosen {
-    const char *name;
-    std::vector<std::string> args;
-    std::array<unsigned char, 3> color;
-    int speed;
-    int density;
-    int size;  // 0: the display's
-    RainCharset charset;
-    std::vector<uint32_t> chars;
-};
-
-void PrintTo(const Chosen &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
-RainSettings SettingsOf(const Chosen &row)
+// The rain a handed window at (x, y) on the screen shows: away from the
+// origin it starts from its place, so that xscreensaver's hacks on a second
+// monitor do not repeat the first one's rain.
+RainSettings PlacedAt(int x, int y)
 {
     RainSettings settings;
-    RainSettings_Default(&settings, row.size);
-    std::copy(row.color.begin(), row.color.end(), settings.color);
-    settings.speed = row.speed;
-    settings.density = row.density;
-    settings.charset = row.charset;
-    std::copy(row.chars.begin(), row.chars.end(), settings.chars);
-    settings.char_count = static_cast<int>(row.chars.size());
+    RainSettings_Default(&settings, 0);
+    settings.seeded = 1;
+    settings.seed = (uint32_t)x + 65536u * (uint32_t)y;
     return settings;
-}
-
-class SaverSettingsTest : public SaverTest, public ::testing::WithParamInterface<Chosen>
-{
-};
-
-TEST_P(SaverSettingsTest, DrawsTheReferenceRainWithThemOnTheRootWindow)
-{
-    StartSaver(GetParam().args);
-    Display *dpy = Dpy();
-    const int width = DisplayWidth(dpy, DefaultScreen(dpy));
-    const int height = DisplayHeight(dpy, DefaultScreen(dpy));
-    milliseconds elapsed{0};
-    const auto shots =
-        LooksAtRain(DefaultRootWindow(dpy), width, height, elapsed, milliseconds(10000), true);
-    const RainSettings settings = SettingsOf(GetParam());
-    // Our server has no Xft.dpi: the display's size is the unscaled one.
-    ExpectReferenceAtSomeTick(shots, elapsed, false, &settings,
-                              RainSettings_Points(&settings, 1.0f));
-    ExpectEndsOnSigterm();
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, SaverSettingsTest,
-                         // Sizes whose glyphs fill their cells exactly: where a glyph is scaled
-                         // into its cell (at 24 points), a GPU rounds a sample that lands between
-                         // two texels by where the cell lies, which the saver's own painting does
-                         // not follow.
-                         ::testing::Values(Chosen{"AmberHexAt20Points",
-                                                  {"--root", "--color", "amber", "--charset", "hex",
-                                                   "--size", "20"},
-                                                  {0xff, 0xb0, 0x00},
-                                                  30,
-                                                  100,
-                                                  20,
-                                                  RAIN_CHARSET_HEX,
-                                                  {}},
-                                           Chosen{"OwnCharactersSparseFastInAColourOfItsOwn",
-                                                  {"--root", "--chars=\u00A5$\u20AC",
-                                                   "--density=40", "--speed=60", "--color=#3366ff"},
-                                                  {0x33, 0x66, 0xff},
-                                                  60,
-                                                  40,
-                                                  0,
-                                                  RAIN_CHARSET_ASCII,
-                                                  {0xA5, '$', 0x20AC}}),
-                         [](const auto &row) { return std::string(row.param.name); });
-
-// Decodes the five entities XML predefines.
-std::string XmlText(std::string text)
-{
-    static const std::pair<const char *, const char *> kEntities[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
-    for (const auto &[entity, plain] : kEntities) {
-        for (size_t at = text.find(entity); at != std::string::npos;
-             at = text.find(entity, at + 1)) {
-            text.replace(at, strlen(entity), plain);
-        }
-    }
-    return text;
-}
-
-// Splits an argument of the settings dialog into words, with `value` for its %.
-std::vector<std::string> Words(const std::string &arg, const std::string &value)
-{
-    std::vector<std::string> words;
-    std::istringstream in(arg);
-    for (std::string word; in >> word;) {
-        const size_t at = word.find('%');
-        words.push_back(at == std::string::npos ? word : word.replace(at, 1, value));
-    }
-    return words;
-}
-
-// What xscreensaver's settings dialog may send for the controls a hack's
-// entry declares: each choice of a list, each state of a check box, each
-// slider at both ends and a text field holding `text`. Each as its words.
-std::vector<std::vector<std::string>> DialogArguments(const std::string &xml,
-                                                      const std::string &text)
-{
-    static const std::regex kTag(R"re(<([a-z]+)((\s+[a-z_-]+="[^"]*")*)\s*/?>)re");
-    static const std::regex kAttribute(R"re(([a-z_-]+)="([^"]*)")re");
-    std::vector<std::vector<std::string>> arguments;
-    for (std::sregex_iterator tag(xml.begin(), xml.end(), kTag), end; tag != end; ++tag) {
-        std::map<std::string, std::string> a;
-        const std::string attributes = (*tag)[2];
-        for (std::sregex_iterator at(attributes.begin(), attributes.end(), kAttribute);
-             at != std::sregex_iterator(); ++at) {
-            a[(*at)[1]] = XmlText((*at)[2]);
-        }
-        const std::string name = (*tag)[1];
-        if (name == "number") {
-            arguments.push_back(Words(a["arg"], a["low"]));
-            arguments.push_back(Words(a["arg"], a["high"]));
-        } else if (name == "string") {
-            arguments.push_back(Words(a["arg"], text));
-        } else if (name == "option" || name == "boolean") {
-            for (const char *state : {"arg-set", "arg-unset"}) {
-                if (a.count(state)) {
-                    arguments.push_back(Words(a[state], ""));
-                }
-            }
-        }
-    }
-    return arguments;
-}
-
-// The saver's entry for the settings dialog offers it nothing it refuses: it
-// starts with each argument the dialog may send.
-TEST_F(SaverTest, StartsWithEachArgumentItsSettingsDialogSends)
-{
-    const char *path = getenv("TEVRIN_SAVER_XML");
-    ASSERT_NE(path, nullptr) << "TEVRIN_SAVER_XML is not set";
-    std::ifstream in(path);
-    ASSERT_TRUE(in) << "cannot read " << path;
-    std::stringstream xml;
-    xml << in.rdbuf();
-    const auto arguments = DialogArguments(xml.str(), "\u00A5$\u20AC");
-    ASSERT_FALSE(arguments.empty()) << "no controls in " << path;
-
-    Display *dpy = Dpy();
-    const Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 640, 480, 0, 0, 0);
-    XMapWindow(dpy, win);
-    XSync(dpy, False);
-    for (const auto &words : arguments) {
-        std::string said;
-        for (const auto &word : words) {
-            said += " " + word;
-        }
-        SCOPED_TRACE("with" + said);
-        EnvChanges env = ProgramEnv();
-        std::string trace, error;
-        ASSERT_TRUE(AddProbe(env, trace, error)) << error;
-        std::vector<std::string> args = {"-window-id", std::to_string(win)};
-        args.insert(args.end(), words.begin(), words.end());
-        StartSaver(args, env);
-        // Started: it has drawn a tick and runs on.
-        const bool ticked =
-            WaitUntil([&] { return program_.HasExited() || !ReadTrace(trace).frames.empty(); },
-                      Scaled(milliseconds(10000)));
-        unlink(trace.c_str());
-        EXPECT_TRUE(ticked && program_.Running())
-            << "saver " << program_.DescribeEnd() << ", stderr " << program_.Stderr();
-        if (program_.Running()) {
-            ExpectEndsOnSigterm();
-        }
-    }
-    XDestroyWindow(dpy, win);
-    XSync(dpy, False);
 }
 
 // Only what a tick changed is sent to the screen, so what another window
@@ -377,7 +199,7 @@ TEST_F(SaverTest, PaintsAgainWhatAWindowCovered)
     EXPECT_EQ(MeasureRain(shots.back()).off_colour, 0) << "the window's red background is left";
     elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - started);
     const RainSettings placed = PlacedAt(100, 50);
-    ExpectReferenceAtSomeTick(shots, elapsed, false, &placed, RAIN_POINTS);
+    ExpectReferenceAtSomeTick(shots, elapsed, false, &placed);
     ExpectEndsOnSigterm();
     XDestroyWindow(dpy, win);
     XSync(dpy, False);
@@ -447,7 +269,7 @@ TEST_P(HandedWindowTest, DrawsTheReferenceRainFollowsItsSizeAndEnds)
     milliseconds elapsed{0};
     const auto shots = LooksAtRain(win, 640, 480, elapsed);
     const RainSettings placed = PlacedAt(100, 50);
-    ExpectReferenceAtSomeTick(shots, elapsed, false, &placed, RAIN_POINTS);
+    ExpectReferenceAtSomeTick(shots, elapsed, false, &placed);
 
     // Grown, the window fills with rain to its new edges: columns lit past
     // the old width.
@@ -628,6 +450,185 @@ INSTANTIATE_TEST_SUITE_P(Input, OwnWindowTest,
                                            Nudge{"Move50Pixels", 50, false, false, true},
                                            Nudge{"Move1Pixel", 1, false, false, false}),
                          [](const auto &row) { return std::string(row.param.name); });
+
+// Settings on the saver's command line, and what they make of the rain,
+// written out by hand.
+struct Chosen {
+    const char *name;
+    std::vector<std::string> args;
+    std::array<unsigned char, 3> color;
+    int speed;
+    int density;
+    int size;  // 0: the display's
+    RainCharset charset;
+    std::vector<uint32_t> chars;
+};
+
+void PrintTo(const Chosen &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+RainSettings SettingsOf(const Chosen &row)
+{
+    RainSettings settings;
+    RainSettings_Default(&settings, row.size);
+    std::copy(row.color.begin(), row.color.end(), settings.color);
+    settings.speed = row.speed;
+    settings.density = row.density;
+    settings.charset = row.charset;
+    std::copy(row.chars.begin(), row.chars.end(), settings.chars);
+    settings.char_count = static_cast<int>(row.chars.size());
+    return settings;
+}
+
+class SaverSettingsTest : public SaverTest, public ::testing::WithParamInterface<Chosen>
+{
+};
+
+TEST_P(SaverSettingsTest, DrawsTheReferenceRainWithThemOnTheRootWindow)
+{
+    StartSaver(GetParam().args);
+    Display *dpy = Dpy();
+    const int width = DisplayWidth(dpy, DefaultScreen(dpy));
+    const int height = DisplayHeight(dpy, DefaultScreen(dpy));
+    milliseconds elapsed{0};
+    const auto shots =
+        LooksAtRain(DefaultRootWindow(dpy), width, height, elapsed, milliseconds(10000), true);
+    const RainSettings settings = SettingsOf(GetParam());
+    // Our server has no Xft.dpi: the display's size is the unscaled one.
+    ExpectReferenceAtSomeTick(shots, elapsed, false, &settings,
+                              RainSettings_Points(&settings, 1.0f));
+    ExpectEndsOnSigterm();
+}
+
+// Sizes whose glyphs fill their cells exactly: where a glyph is scaled into
+// its cell (at 24 points), a GPU rounds a sample that lands between two
+// texels by where the cell lies, which the saver's own painting does not
+// follow.
+INSTANTIATE_TEST_SUITE_P(Rows, SaverSettingsTest,
+                         ::testing::Values(Chosen{"AmberHexAt20Points",
+                                                  {"--root", "--color", "amber", "--charset", "hex",
+                                                   "--size", "20"},
+                                                  {0xff, 0xb0, 0x00},
+                                                  30,
+                                                  100,
+                                                  20,
+                                                  RAIN_CHARSET_HEX,
+                                                  {}},
+                                           Chosen{"OwnCharactersSparseFastInAColourOfItsOwn",
+                                                  {"--root", "--chars=\u00A5$\u20AC",
+                                                   "--density=40", "--speed=60", "--color=#3366ff"},
+                                                  {0x33, 0x66, 0xff},
+                                                  60,
+                                                  40,
+                                                  0,
+                                                  RAIN_CHARSET_ASCII,
+                                                  {0xA5, '$', 0x20AC}}),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+// Decodes the five entities XML predefines.
+std::string XmlText(std::string text)
+{
+    static const std::pair<const char *, const char *> kEntities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (const auto &[entity, plain] : kEntities) {
+        for (size_t at = text.find(entity); at != std::string::npos;
+             at = text.find(entity, at + 1)) {
+            text.replace(at, strlen(entity), plain);
+        }
+    }
+    return text;
+}
+
+// Splits an argument of the settings dialog into words, with `value` for its %.
+std::vector<std::string> Words(const std::string &arg, const std::string &value)
+{
+    std::vector<std::string> words;
+    std::istringstream in(arg);
+    for (std::string word; in >> word;) {
+        const size_t at = word.find('%');
+        words.push_back(at == std::string::npos ? word : word.replace(at, 1, value));
+    }
+    return words;
+}
+
+// What xscreensaver's settings dialog may send for the controls a hack's
+// entry declares: each choice of a list, each state of a check box, each
+// slider at both ends and a text field holding `text`. Each as its words.
+std::vector<std::vector<std::string>> DialogArguments(const std::string &xml,
+                                                      const std::string &text)
+{
+    static const std::regex kTag(R"re(<([a-z]+)((\s+[a-z_-]+="[^"]*")*)\s*/?>)re");
+    static const std::regex kAttribute(R"re(([a-z_-]+)="([^"]*)")re");
+    std::vector<std::vector<std::string>> arguments;
+    for (std::sregex_iterator tag(xml.begin(), xml.end(), kTag), end; tag != end; ++tag) {
+        std::map<std::string, std::string> a;
+        const std::string attributes = (*tag)[2];
+        for (std::sregex_iterator at(attributes.begin(), attributes.end(), kAttribute);
+             at != std::sregex_iterator(); ++at) {
+            a[(*at)[1]] = XmlText((*at)[2]);
+        }
+        const std::string name = (*tag)[1];
+        if (name == "number") {
+            arguments.push_back(Words(a["arg"], a["low"]));
+            arguments.push_back(Words(a["arg"], a["high"]));
+        } else if (name == "string") {
+            arguments.push_back(Words(a["arg"], text));
+        } else if (name == "option" || name == "boolean") {
+            for (const char *state : {"arg-set", "arg-unset"}) {
+                if (a.count(state)) {
+                    arguments.push_back(Words(a[state], ""));
+                }
+            }
+        }
+    }
+    return arguments;
+}
+
+// The saver's entry for the settings dialog offers it nothing it refuses: it
+// starts with each argument the dialog may send.
+TEST_F(SaverTest, StartsWithEachArgumentItsSettingsDialogSends)
+{
+    const char *path = getenv("TEVRIN_SAVER_XML");
+    ASSERT_NE(path, nullptr) << "TEVRIN_SAVER_XML is not set";
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << "cannot read " << path;
+    std::stringstream xml;
+    xml << in.rdbuf();
+    const auto arguments = DialogArguments(xml.str(), "\u00A5$\u20AC");
+    ASSERT_FALSE(arguments.empty()) << "no controls in " << path;
+
+    Display *dpy = Dpy();
+    const Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 640, 480, 0, 0, 0);
+    XMapWindow(dpy, win);
+    XSync(dpy, False);
+    for (const auto &words : arguments) {
+        std::string said;
+        for (const auto &word : words) {
+            said += " " + word;
+        }
+        SCOPED_TRACE("with" + said);
+        EnvChanges env = ProgramEnv();
+        std::string trace, error;
+        ASSERT_TRUE(AddProbe(env, trace, error)) << error;
+        std::vector<std::string> args = {"-window-id", std::to_string(win)};
+        args.insert(args.end(), words.begin(), words.end());
+        StartSaver(args, env);
+        // Started: it has drawn a tick and runs on.
+        const bool ticked =
+            WaitUntil([&] { return program_.HasExited() || !ReadTrace(trace).frames.empty(); },
+                      Scaled(milliseconds(10000)));
+        unlink(trace.c_str());
+        EXPECT_TRUE(ticked && program_.Running())
+            << "saver " << program_.DescribeEnd() << ", stderr " << program_.Stderr();
+        if (program_.Running()) {
+            ExpectEndsOnSigterm();
+        }
+    }
+    XDestroyWindow(dpy, win);
+    XSync(dpy, False);
+}
 
 // xscreensaver refuses to start hacks as root: it and its commands run as
 // this user.
