@@ -47,7 +47,9 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth w
 LINT_PACKAGES=(clang-format clang-tidy)
 # clang and its runtime: the sanitizer build and the fuzzer.
 RELIABILITY_PACKAGES=(valgrind x11-utils clang libclang-rt-14-dev locales)
-PACKAGE_PACKAGES=(desktop-file-utils libxml2-utils xvfb xauth x11-utils openbox wmctrl xdotool imagemagick)
+# x11-xserver-utils: xrandr, which splits the test screen into two monitors.
+PACKAGE_PACKAGES=(desktop-file-utils libxml2-utils xvfb xauth x11-utils x11-xserver-utils openbox
+    wmctrl xdotool imagemagick)
 # Debian's checks of a package and xscreensaver to run the saver, without what
 # they recommend (half the archive); devscripts brings hardening-check.
 PACKAGE_CHECK_PACKAGES=(lintian devscripts appstream man-db xscreensaver)

@@ -278,6 +278,11 @@ int IgnoreXError(Display *, XErrorEvent *)
 
 void XServerTest::SetUpTestSuite()
 {
+    StartServer("1280x1024x24", {});
+}
+
+void XServerTest::StartServer(const std::string &screen, const std::vector<std::string> &options)
+{
     setup_error_.clear();
     XSetErrorHandler(IgnoreXError);
     int fds[2];
@@ -288,9 +293,10 @@ void XServerTest::SetUpTestSuite()
     server_ = new Process;
     // -displayfd lets Xvfb choose a free display and tell us its number, so
     // parallel runs never fight over one.
-    const std::vector<std::string> argv = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]),
-                                           "-screen",       "0",          "1280x1024x24",
-                                           "-nolisten",     "tcp"};
+    std::vector<std::string> argv = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]),
+                                     "-screen",       "0",          screen,
+                                     "-nolisten",     "tcp"};
+    argv.insert(argv.end(), options.begin(), options.end());
     std::string error;
     const bool started = server_->Start(argv, {}, error, fds[1]);
     close(fds[1]);

@@ -106,6 +106,15 @@ class XServerTest : public ::testing::Test
   protected:
     void SetUp() override;
 
+    // What SetUpTestSuite does, with the screen's size ("1280x1024x24") and
+    // further options of Xvfb's a suite of its own may choose.
+    static void StartServer(const std::string &screen, const std::vector<std::string> &options);
+    // Fails every test of the suite with `error`, which a suite's own setup found.
+    static void FailSetup(const std::string &error)
+    {
+        setup_error_ = error;
+    }
+
     // ":N" of the private server.
     static const std::string &DisplayName()
     {

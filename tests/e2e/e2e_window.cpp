@@ -124,6 +124,7 @@ RainStats MeasureRain(const Frame &frame, Rgb colour)
                 continue;
             }
             per_column[static_cast<size_t>(x / kCellWidth)]++;
+            stats.lit++;
             if (p.r == 255 && p.g == 255 && p.b == 255) {
                 stats.white++;
             } else if (InFade(p, colour)) {

@@ -56,6 +56,7 @@ struct RainStats {
     long white = 0;       // 255, 255, 255
     long grey = 0;        // r == g == b, between black and white (edges of white glyphs)
     long off_colour = 0;  // lit but none of the above: a tint the rain never has
+    long lit = 0;         // all of the above: any colour but black
     int lit_columns = 0;
 };
 

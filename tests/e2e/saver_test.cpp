@@ -7,12 +7,18 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,40 +56,83 @@ class SaverTest : public ProgramWindowTest
         ASSERT_TRUE(program_.Start(argv, env, error)) << error;
     }
 
-    // Waits, at most `limit`, for rain in `width` x `height` of `win`, then
-    // takes a few looks a frame or more apart, timed from when the saver
-    // started; none if no rain came.
-    std::vector<Frame> LooksAtRain(Window win, int width, int height, milliseconds &elapsed,
-                                   milliseconds limit = milliseconds(10000))
+    // A part of a window, in its pixels.
+    struct Area {
+        int left, top, width, height;
+    };
+
+    // Waits, at most `limit`, for rain in each of `areas` of `win` (pure
+    // green pixels or, with `any_colour`, lit ones of any colour), then takes
+    // a few looks at each a frame or more apart, timed from when the saver
+    // started: the looks at each area in turn, or none if no rain came.
+    std::vector<std::vector<Frame>> LooksAtAreas(Window win, const std::vector<Area> &areas,
+                                                 milliseconds &elapsed,
+                                                 milliseconds limit = milliseconds(10000),
+                                                 bool any_colour = false)
     {
         const auto started = Clock::now();
-        Frame frame;
+        std::vector<std::vector<Frame>> looks(areas.size());
+        const auto look = [&] {
+            for (size_t i = 0; i < areas.size(); ++i) {
+                const Area &a = areas[i];
+                Frame frame;
+                if (Grab(Dpy(), win, frame, a.left, a.top, a.width, a.height)) {
+                    looks[i].push_back(frame);
+                }
+            }
+        };
+        const auto rained = [&] {
+            for (size_t i = 0; i < areas.size(); ++i) {
+                if (looks[i].empty()) {
+                    return false;
+                }
+                const RainStats rain = MeasureRain(looks[i].back());
+                if ((any_colour ? rain.lit : rain.fade) < kSomeGreen) {
+                    return false;
+                }
+            }
+            return true;
+        };
         const bool drawn = WaitUntil(
             [&] {
-                return program_.HasExited() || (Grab(Dpy(), win, frame, 0, 0, width, height) &&
-                                                MeasureRain(frame).fade >= kSomeGreen);
+                if (program_.HasExited()) {
+                    return true;
+                }
+                looks.assign(areas.size(), {});
+                look();
+                return rained();
             },
             Scaled(limit));
         EXPECT_TRUE(drawn && program_.Running())
             << "no rain in the window; saver " << program_.DescribeEnd() << ", stderr "
             << program_.Stderr();
-        if (!drawn) {
+        if (!drawn || !program_.Running()) {
             return {};
         }
-        std::vector<Frame> shots = {frame};
         for (int i = 0; i < 3; ++i) {
             std::this_thread::sleep_for(Scaled(milliseconds(100)));
-            if (Grab(Dpy(), win, frame, 0, 0, width, height)) {
-                shots.push_back(frame);
-            }
+            look();
         }
         elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - started);
         if (const char *dir = getenv("E2E_ARTIFACT_DIR")) {
-            SavePpm(shots.back(),
-                    std::string(dir) + "/e2e-saver-" +
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ppm");
+            // A parameter's name follows a slash.
+            std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            std::replace(name.begin(), name.end(), '/', '-');
+            for (size_t i = 0; i < looks.size(); ++i) {
+                const std::string area = looks.size() > 1 ? "-" + std::to_string(i) : "";
+                SavePpm(looks[i].back(), std::string(dir) + "/e2e-saver-" + name + area + ".ppm");
+            }
         }
-        return shots;
+        return looks;
+    }
+
+    // The looks of LooksAtAreas at `width` x `height` of `win` from its corner.
+    std::vector<Frame> LooksAtRain(Window win, int width, int height, milliseconds &elapsed,
+                                   milliseconds limit = milliseconds(10000),
+                                   bool any_colour = false)
+    {
+        auto looks = LooksAtAreas(win, {{0, 0, width, height}}, elapsed, limit, any_colour);
+        return looks.empty() ? std::vector<Frame>() : looks[0];
     }
 
     void ExpectEndsOnSigterm()
@@ -402,6 +451,185 @@ INSTANTIATE_TEST_SUITE_P(Input, OwnWindowTest,
                                            Nudge{"Move1Pixel", 1, false, false, false}),
                          [](const auto &row) { return std::string(row.param.name); });
 
+// Settings on the saver's command line, and what they make of the rain,
+// written out by hand.
+struct Chosen {
+    const char *name;
+    std::vector<std::string> args;
+    std::array<unsigned char, 3> color;
+    int speed;
+    int density;
+    int size;  // 0: the display's
+    RainCharset charset;
+    std::vector<uint32_t> chars;
+};
+
+void PrintTo(const Chosen &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+RainSettings SettingsOf(const Chosen &row)
+{
+    RainSettings settings;
+    RainSettings_Default(&settings, row.size);
+    std::copy(row.color.begin(), row.color.end(), settings.color);
+    settings.speed = row.speed;
+    settings.density = row.density;
+    settings.charset = row.charset;
+    std::copy(row.chars.begin(), row.chars.end(), settings.chars);
+    settings.char_count = static_cast<int>(row.chars.size());
+    return settings;
+}
+
+class SaverSettingsTest : public SaverTest, public ::testing::WithParamInterface<Chosen>
+{
+};
+
+TEST_P(SaverSettingsTest, DrawsTheReferenceRainWithThemOnTheRootWindow)
+{
+    StartSaver(GetParam().args);
+    Display *dpy = Dpy();
+    const int width = DisplayWidth(dpy, DefaultScreen(dpy));
+    const int height = DisplayHeight(dpy, DefaultScreen(dpy));
+    milliseconds elapsed{0};
+    const auto shots =
+        LooksAtRain(DefaultRootWindow(dpy), width, height, elapsed, milliseconds(10000), true);
+    const RainSettings settings = SettingsOf(GetParam());
+    // Our server has no Xft.dpi: the display's size is the unscaled one.
+    ExpectReferenceAtSomeTick(shots, elapsed, false, &settings,
+                              RainSettings_Points(&settings, 1.0f));
+    ExpectEndsOnSigterm();
+}
+
+// Sizes whose glyphs fill their cells exactly: where a glyph is scaled into
+// its cell (at 24 points), a GPU rounds a sample that lands between two
+// texels by where the cell lies, which the saver's own painting does not
+// follow.
+INSTANTIATE_TEST_SUITE_P(Rows, SaverSettingsTest,
+                         ::testing::Values(Chosen{"AmberHexAt20Points",
+                                                  {"--root", "--color", "amber", "--charset", "hex",
+                                                   "--size", "20"},
+                                                  {0xff, 0xb0, 0x00},
+                                                  30,
+                                                  100,
+                                                  20,
+                                                  RAIN_CHARSET_HEX,
+                                                  {}},
+                                           Chosen{"OwnCharactersSparseFastInAColourOfItsOwn",
+                                                  {"--root", "--chars=\u00A5$\u20AC",
+                                                   "--density=40", "--speed=60", "--color=#3366ff"},
+                                                  {0x33, 0x66, 0xff},
+                                                  60,
+                                                  40,
+                                                  0,
+                                                  RAIN_CHARSET_ASCII,
+                                                  {0xA5, '$', 0x20AC}}),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+// Decodes the five entities XML predefines.
+std::string XmlText(std::string text)
+{
+    static const std::pair<const char *, const char *> kEntities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (const auto &[entity, plain] : kEntities) {
+        for (size_t at = text.find(entity); at != std::string::npos;
+             at = text.find(entity, at + 1)) {
+            text.replace(at, strlen(entity), plain);
+        }
+    }
+    return text;
+}
+
+// Splits an argument of the settings dialog into words, with `value` for its %.
+std::vector<std::string> Words(const std::string &arg, const std::string &value)
+{
+    std::vector<std::string> words;
+    std::istringstream in(arg);
+    for (std::string word; in >> word;) {
+        const size_t at = word.find('%');
+        words.push_back(at == std::string::npos ? word : word.replace(at, 1, value));
+    }
+    return words;
+}
+
+// What xscreensaver's settings dialog may send for the controls a hack's
+// entry declares: each choice of a list, each state of a check box, each
+// slider at both ends and a text field holding `text`. Each as its words.
+std::vector<std::vector<std::string>> DialogArguments(const std::string &xml,
+                                                      const std::string &text)
+{
+    static const std::regex kTag(R"re(<([a-z]+)((\s+[a-z_-]+="[^"]*")*)\s*/?>)re");
+    static const std::regex kAttribute(R"re(([a-z_-]+)="([^"]*)")re");
+    std::vector<std::vector<std::string>> arguments;
+    for (std::sregex_iterator tag(xml.begin(), xml.end(), kTag), end; tag != end; ++tag) {
+        std::map<std::string, std::string> a;
+        const std::string attributes = (*tag)[2];
+        for (std::sregex_iterator at(attributes.begin(), attributes.end(), kAttribute);
+             at != std::sregex_iterator(); ++at) {
+            a[(*at)[1]] = XmlText((*at)[2]);
+        }
+        const std::string name = (*tag)[1];
+        if (name == "number") {
+            arguments.push_back(Words(a["arg"], a["low"]));
+            arguments.push_back(Words(a["arg"], a["high"]));
+        } else if (name == "string") {
+            arguments.push_back(Words(a["arg"], text));
+        } else if (name == "option" || name == "boolean") {
+            for (const char *state : {"arg-set", "arg-unset"}) {
+                if (a.count(state)) {
+                    arguments.push_back(Words(a[state], ""));
+                }
+            }
+        }
+    }
+    return arguments;
+}
+
+// The saver's entry for the settings dialog offers it nothing it refuses: it
+// starts with each argument the dialog may send.
+TEST_F(SaverTest, StartsWithEachArgumentItsSettingsDialogSends)
+{
+    const char *path = getenv("TEVRIN_SAVER_XML");
+    ASSERT_NE(path, nullptr) << "TEVRIN_SAVER_XML is not set";
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << "cannot read " << path;
+    std::stringstream xml;
+    xml << in.rdbuf();
+    const auto arguments = DialogArguments(xml.str(), "\u00A5$\u20AC");
+    ASSERT_FALSE(arguments.empty()) << "no controls in " << path;
+
+    Display *dpy = Dpy();
+    const Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 640, 480, 0, 0, 0);
+    XMapWindow(dpy, win);
+    XSync(dpy, False);
+    for (const auto &words : arguments) {
+        std::string said;
+        for (const auto &word : words) {
+            said += " " + word;
+        }
+        SCOPED_TRACE("with" + said);
+        EnvChanges env = ProgramEnv();
+        std::string trace, error;
+        ASSERT_TRUE(AddProbe(env, trace, error)) << error;
+        std::vector<std::string> args = {"-window-id", std::to_string(win)};
+        args.insert(args.end(), words.begin(), words.end());
+        StartSaver(args, env);
+        // Started: it has drawn a tick and runs on.
+        const bool ticked =
+            WaitUntil([&] { return program_.HasExited() || !ReadTrace(trace).frames.empty(); },
+                      Scaled(milliseconds(10000)));
+        unlink(trace.c_str());
+        EXPECT_TRUE(ticked && program_.Running())
+            << "saver " << program_.DescribeEnd() << ", stderr " << program_.Stderr();
+        if (program_.Running()) {
+            ExpectEndsOnSigterm();
+        }
+    }
+    XDestroyWindow(dpy, win);
+    XSync(dpy, False);
+}
+
 // xscreensaver refuses to start hacks as root: it and its commands run as
 // this user.
 const std::vector<std::string> kAsNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
@@ -412,7 +640,7 @@ class XscreensaverTest : public SaverTest
   protected:
     void SetUp() override
     {
-        hack_ = getenv("TEVRIN_XSCREENSAVER_HACK") ? getenv("TEVRIN_XSCREENSAVER_HACK") : "";
+        hack_ = InstalledHack();
         if (hack_.empty()) {
             GTEST_SKIP()
                 << "set TEVRIN_XSCREENSAVER_HACK to the installed hack (scripts/package-ci)";
@@ -431,6 +659,47 @@ class XscreensaverTest : public SaverTest
         }
     }
 
+    static std::string InstalledHack()
+    {
+        const char *hack = getenv("TEVRIN_XSCREENSAVER_HACK");
+        return hack ? hack : "";
+    }
+
+    // The hack by its name alone: xscreensaver finds it where it was
+    // installed, as it finds its own.
+    std::string Name() const
+    {
+        return hack_.substr(hack_.rfind('/') + 1);
+    }
+
+    // Writes the user's settings, with `program`, a hack's command line, as
+    // the only one xscreensaver runs.
+    void WriteSettings(const std::string &program)
+    {
+        {
+            std::ofstream settings(home_ + "/.xscreensaver");
+            settings << "mode: one\nselected: 0\nfade: False\nunfade: False\nlock: False\n"
+                     << "splash: False\ntimeout: 0:30:00\nprograms: " << program << " \\n\n";
+        }
+        chmod((home_ + "/.xscreensaver").c_str(), 0644);
+    }
+
+    // Starts xscreensaver with `program` as its hack and waits until it answers.
+    void StartXscreensaver(const std::string &program)
+    {
+        ASSERT_EQ(HacksRunning(), 0) << "a hack is running already";
+        WriteSettings(program);
+        std::vector<std::string> argv = kAsNobody;
+        argv.insert(argv.end(), {"/usr/bin/env", "HOME=" + home_, "/usr/bin/xscreensaver",
+                                 "-no-splash", "-verbose"});
+        std::string error;
+        ASSERT_TRUE(program_.Start(argv, ProgramEnv(), error)) << error;
+        ASSERT_TRUE(WaitUntil([&] { return program_.HasExited() || Command("-version"); },
+                              Scaled(milliseconds(10000))))
+            << "xscreensaver did not answer; " << program_.DescribeEnd() << ": "
+            << program_.Stderr();
+    }
+
     // Runs xscreensaver-command with `verb` as its user; true if it succeeded.
     bool Command(const std::string &verb)
     {
@@ -443,11 +712,45 @@ class XscreensaverTest : public SaverTest
                command.WaitForExit(Scaled(milliseconds(5000))) && command.ExitedWith(0);
     }
 
-    // Whether a process of the hack runs as xscreensaver's user.
-    bool HackRunning()
+    // How many processes of the hack run as xscreensaver's user.
+    int HacksRunning()
     {
-        const std::string name = hack_.substr(hack_.rfind('/') + 1);
-        return system(("pgrep -u 65534 -x '" + name + "' >/dev/null").c_str()) == 0;
+        FILE *pgrep = popen(("pgrep -c -u 65534 -x '" + Name() + "'").c_str(), "r");
+        int count = -1;
+        if (pgrep) {
+            if (fscanf(pgrep, "%d", &count) != 1) {
+                count = -1;
+            }
+            pclose(pgrep);
+        }
+        return count;
+    }
+
+    // Looks at the rain on the screen, in each of `areas`, as xscreensaver
+    // shows it once activated.
+    std::vector<std::vector<Frame>> ActivateAndLook(const std::vector<Area> &areas,
+                                                    milliseconds &elapsed, bool any_colour)
+    {
+        EXPECT_TRUE(Command("-activate"));
+        // xscreensaver starts its hacks niced, and llvmpipe compiles its
+        // shaders first: on a busy machine the first frame takes a while.
+        return LooksAtAreas(DefaultRootWindow(Dpy()), areas, elapsed, milliseconds(40000),
+                            any_colour);
+    }
+
+    // Deactivated, xscreensaver ends its hacks; then it is ended too.
+    void DeactivateAndStop()
+    {
+        EXPECT_TRUE(Command("-deactivate"));
+        EXPECT_TRUE(WaitUntil([&] { return HacksRunning() == 0; }, Scaled(milliseconds(5000))))
+            << "the hack outlived -deactivate";
+        program_.Stop(SIGTERM, milliseconds(5000));
+    }
+
+    Area Screen()
+    {
+        return {0, 0, DisplayWidth(Dpy(), DefaultScreen(Dpy())),
+                DisplayHeight(Dpy(), DefaultScreen(Dpy()))};
     }
 
     std::string hack_;
@@ -456,41 +759,118 @@ class XscreensaverTest : public SaverTest
 
 TEST_F(XscreensaverTest, RunsTheInstalledHackAndStopsIt)
 {
-    ASSERT_FALSE(HackRunning()) << "a hack is running already";
-    // The hack by its name alone: xscreensaver finds it where it was
-    // installed, as it finds its own.
-    const std::string name = hack_.substr(hack_.rfind('/') + 1);
-    {
-        std::ofstream settings(home_ + "/.xscreensaver");
-        settings << "mode: one\nselected: 0\nfade: False\nunfade: False\nlock: False\n"
-                 << "splash: False\ntimeout: 0:30:00\nprograms: " << name << " --root \\n\n";
-    }
-    chmod((home_ + "/.xscreensaver").c_str(), 0644);
+    ASSERT_NO_FATAL_FAILURE(StartXscreensaver(Name() + " --root"));
+    milliseconds elapsed{0};
+    const auto looks = ActivateAndLook({Screen()}, elapsed, false);
+    EXPECT_EQ(HacksRunning(), 1) << "xscreensaver: " << program_.Stderr();
+    ASSERT_EQ(looks.size(), 1u);
+    ExpectReferenceAtSomeTick(looks[0], elapsed, false);
+    DeactivateAndStop();
+}
+
+// The settings of a hack's command line in the user's settings, as the
+// settings dialog writes them there, reach the saver.
+TEST_F(XscreensaverTest, PassesOnTheSettingsOfItsProgramsLine)
+{
+    ASSERT_NO_FATAL_FAILURE(StartXscreensaver(Name() + " --root --color amber --speed 20"));
+    milliseconds elapsed{0};
+    const auto looks = ActivateAndLook({Screen()}, elapsed, true);
+    EXPECT_EQ(HacksRunning(), 1) << "xscreensaver: " << program_.Stderr();
+    ASSERT_EQ(looks.size(), 1u);
+    RainSettings settings;
+    RainSettings_Default(&settings, 0);
+    settings.color[0] = 0xff, settings.color[1] = 0xb0, settings.color[2] = 0x00;
+    settings.speed = 20;
+    ExpectReferenceAtSomeTick(looks[0], elapsed, false, &settings, RAIN_POINTS);
+    DeactivateAndStop();
+}
+
+// The settings dialog reads the installed entry without a complaint, and sets
+// its controls from a command line that moves every one of them from its
+// default: written back, the line is the same.
+TEST_F(XscreensaverTest, SettingsDialogReadsEveryControlBackFromTheLine)
+{
+    // In the entry's order, which is the order the dialog writes them in. The
+    // settings file drops the backslash before the dollar sign, which the
+    // dialog puts back when it writes the line anew from its controls: only
+    // that line can be the same as this one.
+    const std::string line = Name() +
+                             " --root --speed 20 --density 50 --size 16 --size 40 --color amber"
+                             " --charset hex --chars \"ab\\$c\"";
+    WriteSettings(line);
     std::vector<std::string> argv = kAsNobody;
-    argv.insert(argv.end(), {"/usr/bin/env", "HOME=" + home_, "/usr/bin/xscreensaver", "-no-splash",
-                             "-verbose"});
+    argv.insert(argv.end(),
+                {"/usr/bin/env", "HOME=" + home_, "/usr/bin/xscreensaver-settings", "--debug"});
     std::string error;
     ASSERT_TRUE(program_.Start(argv, ProgramEnv(), error)) << error;
-    ASSERT_TRUE(WaitUntil([&] { return program_.HasExited() || Command("-version"); },
-                          Scaled(milliseconds(10000))))
-        << "xscreensaver did not answer; " << program_.DescribeEnd() << ": " << program_.Stderr();
-
-    ASSERT_TRUE(Command("-activate"));
-    Display *dpy = Dpy();
-    const int width = DisplayWidth(dpy, DefaultScreen(dpy));
-    const int height = DisplayHeight(dpy, DefaultScreen(dpy));
-    milliseconds elapsed{0};
-    // xscreensaver starts its hacks niced, and llvmpipe compiles its
-    // shaders first: on a busy machine the first frame takes a while.
-    const auto shots =
-        LooksAtRain(DefaultRootWindow(dpy), width, height, elapsed, milliseconds(40000));
-    EXPECT_TRUE(HackRunning()) << "xscreensaver: " << program_.Stderr();
-    ExpectReferenceAtSomeTick(shots, elapsed, false);
-
-    ASSERT_TRUE(Command("-deactivate"));
-    EXPECT_TRUE(WaitUntil([&] { return !HackRunning(); }, Scaled(milliseconds(5000))))
-        << "the hack outlived -deactivate";
+    const std::string reading = "reading /usr/share/xscreensaver/config/" + Name() + ".xml";
+    const std::string written = "scheduling preview \"" + line + "\"\n";
+    std::string said;
+    const bool same = WaitUntil(
+        [&] {
+            said = program_.Stderr();
+            const size_t read = said.find(reading);
+            return read != std::string::npos && said.find(written, read) != std::string::npos;
+        },
+        Scaled(milliseconds(20000)));
     program_.Stop(SIGTERM, milliseconds(5000));
+    said = program_.Stderr();
+    EXPECT_NE(said.find(reading), std::string::npos) << said;
+    EXPECT_TRUE(same) << "the line written from the controls is not the one read; " << said;
+    EXPECT_EQ(said.find("WARNING"), std::string::npos) << said;
+    EXPECT_EQ(said.find(Name() + ".xml:"), std::string::npos) << said;
+    EXPECT_TRUE(WaitUntil([&] { return HacksRunning() == 0; }, Scaled(milliseconds(5000))))
+        << "the dialog's preview outlived it";
+}
+
+// Two monitors side by side on one screen, as xrandr makes of a wide one:
+// xscreensaver runs a hack on each.
+class XscreensaverTwoMonitorTest : public XscreensaverTest
+{
+  public:
+    static void SetUpTestSuite()
+    {
+        if (InstalledHack().empty()) {
+            return;
+        }
+        // Without -noreset the monitors go when the last client leaves.
+        StartServer("2560x1024x24", {"-noreset"});
+        if (!Dpy()) {
+            return;
+        }
+        for (const char *monitor :
+             {"LEFT 1280/338x1024/270+0+0 screen", "RIGHT 1280/338x1024/270+1280+0 none"}) {
+            std::vector<std::string> argv = {"/usr/bin/xrandr", "--setmonitor"};
+            std::istringstream words(monitor);
+            for (std::string word; words >> word;) {
+                argv.push_back(word);
+            }
+            Process xrandr;
+            std::string error;
+            if (!xrandr.Start(argv, ProgramEnv(), error) ||
+                !xrandr.WaitForExit(milliseconds(10000)) || !xrandr.ExitedWith(0)) {
+                FailSetup("xrandr --setmonitor " + std::string(monitor) + ": " + error +
+                          xrandr.DescribeEnd() + " " + xrandr.Stderr());
+                return;
+            }
+        }
+    }
+};
+
+TEST_F(XscreensaverTwoMonitorTest, GivesEachMonitorARainOfItsOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(StartXscreensaver(Name() + " --root"));
+    milliseconds elapsed{0};
+    const auto looks = ActivateAndLook({{0, 0, 1280, 1024}, {1280, 0, 1280, 1024}}, elapsed, false);
+    EXPECT_EQ(HacksRunning(), 2) << "xscreensaver: " << program_.Stderr();
+    ASSERT_EQ(looks.size(), 2u);
+    // The first monitor's window lies at the screen's origin: the rain there
+    // is the one a single monitor shows. The second's starts from where its
+    // window lies, x + 65536 y.
+    ExpectReferenceAtSomeTick(looks[0], elapsed, false);
+    const RainSettings second = PlacedAt(1280, 0);
+    ExpectReferenceAtSomeTick(looks[1], elapsed, false, &second, RAIN_POINTS);
+    DeactivateAndStop();
 }
 
 }  // namespace
