@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <fstream>
+#include <thread>
 
 namespace e2e {
 namespace {
@@ -247,6 +248,19 @@ RainStats ProgramWindowTest::WaitForRain(Frame &frame, const RainFloor &floor, R
     EXPECT_EQ(frame.pixels.size(), static_cast<size_t>(kWidth * kHeight))
         << "could not read the window's pixels; program " << program_.DescribeEnd();
     return rain;
+}
+
+std::vector<Frame> ProgramWindowTest::LooksFrom(const Frame &first)
+{
+    std::vector<Frame> shots = {first};
+    Frame frame;
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(Scaled(milliseconds(100)));
+        if (Grab(Dpy(), window_, frame)) {
+            shots.push_back(frame);
+        }
+    }
+    return shots;
 }
 
 void ProgramWindowTest::RequestClose()

@@ -114,6 +114,10 @@ class ProgramWindowTest : public XServerTest
     // final window.
     RainStats WaitForRain(Frame &frame, const RainFloor &floor = kArrivedRain, Rgb colour = kGreen);
 
+    // `first` and three more looks at the window, a frame or more apart: a
+    // slow machine may be between frames in one.
+    std::vector<Frame> LooksFrom(const Frame &first);
+
     // What a window manager sends when the user closes the window.
     void RequestClose();
 

@@ -128,14 +128,7 @@ TEST_F(WindowTest, ShowsTheReferenceRainAtSomeTick)
     const auto shown = Clock::now();
     Frame frame;
     ExpectRain(WaitForRain(frame), kArrivedRain);
-    // Looks a frame or more apart: a slow machine may be between frames in one.
-    std::vector<Frame> shots = {frame};
-    for (int i = 0; i < 3; ++i) {
-        std::this_thread::sleep_for(Scaled(milliseconds(100)));
-        if (Grab(Dpy(), window_, frame)) {
-            shots.push_back(frame);
-        }
-    }
+    const std::vector<Frame> shots = LooksFrom(frame);
     const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - shown);
     if (const char *dir = getenv("E2E_ARTIFACT_DIR")) {
         SavePpm(shots.back(), std::string(dir) + "/e2e-reference-tick.ppm");
