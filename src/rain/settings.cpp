@@ -2,6 +2,7 @@
 #include "rain/settings.h"
 
 #include <errno.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -26,7 +27,8 @@ int RainUtf8_Decode(const char *text, uint32_t *code)
     if (s[0] < 0x80) {
         *code = s[0];
         return s[0] ? 1 : 0;
-    } else if (s[0] >= 0xC2 && s[0] <= 0xDF) {
+    }
+    if (s[0] >= 0xC2 && s[0] <= 0xDF) {
         length = 2, c = s[0] & 0x1Fu, least = 0x80;
     } else if (s[0] >= 0xE0 && s[0] <= 0xEF) {
         length = 3, c = s[0] & 0x0Fu, least = 0x800;
@@ -356,7 +358,7 @@ int RainSettings_Glyphs(const RainSettings *settings, uint32_t set[RAIN_SET_MAX]
                           : settings->charset == RAIN_CHARSET_BINARY ? 2
                                                                      : 16;
         for (; n < count; n++) {
-            set[n] = (uint32_t)kHex[n];
+            set[n] = (unsigned char)kHex[n];
         }
         break;
     }
@@ -375,6 +377,6 @@ int RainSettings_Points(const RainSettings *settings, float scale)
     if (settings->size > 0) {
         return settings->size;
     }
-    const int points = (int)((float)RAIN_POINTS * (scale > 0.0f ? scale : 1.0f) + 0.5f);
+    const int points = (int)lroundf((float)RAIN_POINTS * (scale > 0.0f ? scale : 1.0f));
     return points < SIZE_MIN ? SIZE_MIN : points > SIZE_MAX_POINTS ? SIZE_MAX_POINTS : points;
 }

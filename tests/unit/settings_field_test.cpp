@@ -17,7 +17,7 @@ namespace {
 
 enum { W = 800, H = 600 };
 
-RainSettings Settings(std::vector<std::pair<const char *, const char *>> values)
+RainSettings Settings(const std::vector<std::pair<const char *, const char *>> &values)
 {
     RainSettings s;
     RainSettings_Default(&s, 16);

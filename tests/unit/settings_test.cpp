@@ -64,6 +64,15 @@ const Case kCases[] = {
     {"", "1", RAIN_SETTING_UNKNOWN},
 };
 
+bool Same(const RainSettings &a, const RainSettings &b)
+{
+    return memcmp(a.color, b.color, sizeof a.color) == 0 && a.speed == b.speed &&
+           a.density == b.density && a.size == b.size && a.charset == b.charset &&
+           a.char_count == b.char_count &&
+           memcmp(a.chars, b.chars, sizeof a.chars[0] * (size_t)a.char_count) == 0 &&
+           a.seeded == b.seeded && a.seed == b.seed;
+}
+
 TEST(Settings, EachTakesItsValuesAndRefusesOthersUnchanged)
 {
     for (const Case &c : kCases) {
@@ -74,7 +83,7 @@ TEST(Settings, EachTakesItsValuesAndRefusesOthersUnchanged)
         char accepts[200] = "";
         EXPECT_EQ(RainSettings_Set(&settings, c.name, c.value, accepts, sizeof accepts), c.result);
         if (c.result != RAIN_SETTING_SET) {
-            EXPECT_EQ(memcmp(&settings, &before, sizeof settings), 0) << "a refused value stuck";
+            EXPECT_TRUE(Same(settings, before)) << "a refused value stuck";
         }
         EXPECT_EQ(accepts[0] != '\0', c.result == RAIN_SETTING_BAD) << accepts;
     }
