@@ -4,8 +4,11 @@
 # whole process (all threads) per second of rain, and the frames it presents,
 # on the root window of an Xvfb of each size; beside it, in the same run and
 # taking turns, xscreensaver's glmatrix hack (package xscreensaver-gl) when
-# it is installed.
+# it is installed. At 3840x2160 the X resources say the desktop is scaled
+# twice (Xft.dpi 192), as a 4K monitor's usually is, so the saver's size
+# follows it to 32-point glyphs.
 # usage: bench/saver.sh [seconds measured per turn, default 10] [turns, default 3]
+#   SAVER_SIZES  the screens, default "800x600 1280x1024 3840x2160"
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
@@ -53,13 +56,18 @@ measure() {
                 counted ? sprintf("%.1f", f / s) : "-", 100 * x / hz / s }'
 }
 
-for size in 800x600 1280x1024; do
+for size in ${SAVER_SIZES:-800x600 1280x1024 3840x2160}; do
     display=:$((RANDOM % 400 + 300))
     Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp 2>/dev/null &
     server=$!
     export DISPLAY=$display
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-    echo "== ${size}, ${seconds} s a turn after ${warmup} s, ${turns} turns"
+    scale=
+    if [ "$size" = 3840x2160 ]; then
+        echo 'Xft.dpi: 192' | xrdb -merge
+        scale=", Xft.dpi 192: 32-point glyphs"
+    fi
+    echo "== ${size}${scale}, ${seconds} s a turn after ${warmup} s, ${turns} turns"
     printf '%-5s %12s %9s %12s %14s %12s %6s\n' turn "tevrin %core" frames/s "its X %core" \
         "glmatrix %core" "its X %core" ratio
     for turn in $(seq "$turns"); do

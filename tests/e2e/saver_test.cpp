@@ -4,6 +4,7 @@
 // window of its own, which input ends; and refusing what names no window.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <signal.h>
@@ -152,6 +153,28 @@ TEST_F(SaverTest, DrawsTheReferenceRainOnTheRootWindow)
     const auto shots = LooksAtRain(DefaultRootWindow(dpy), width, height, elapsed);
     ExpectReferenceAtSomeTick(shots, elapsed, false);
     EXPECT_EQ(FindWindow(), 0ul) << "a window of its own besides the root window";
+    ExpectEndsOnSigterm();
+}
+
+// A desktop that scales says so in the X resources (Xft.dpi), and the
+// saver's glyphs follow it: twice 96 dots an inch, twice 16 points.
+TEST_F(SaverTest, GlyphsFollowTheDesktopsScale)
+{
+    Display *dpy = Dpy();
+    const Window root = DefaultRootWindow(dpy);
+    static const char kResources[] = "Xft.dpi:\t192\n";
+    XChangeProperty(dpy, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(kResources), sizeof kResources - 1);
+    XSync(dpy, False);
+    StartSaver({"--root"});
+    milliseconds elapsed{0};
+    const auto shots = LooksAtRain(root, DisplayWidth(dpy, DefaultScreen(dpy)),
+                                   DisplayHeight(dpy, DefaultScreen(dpy)), elapsed);
+    XDeleteProperty(dpy, root, XA_RESOURCE_MANAGER);
+    XSync(dpy, False);
+    RainSettings settings;
+    RainSettings_Default(&settings, 0);
+    ExpectReferenceAtSomeTick(shots, elapsed, false, &settings, 32);
     ExpectEndsOnSigterm();
 }
 
