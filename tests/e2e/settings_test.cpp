@@ -29,6 +29,7 @@ bool ReadSettings(const std::vector<std::string> &args, RainSettings &settings, 
     std::vector<std::string> words = {"tevrin"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
+    argv.reserve(words.size() + 1);
     for (std::string &word : words) {
         argv.push_back(word.data());
     }
@@ -203,7 +204,7 @@ TEST_P(SpeedTest, TicksAsOftenAsAsked)
     printf("speed %d: %ld random values in %.0f ms, %ld ticks' worth at %d a tick (%.1f a "
            "second)\n",
            row.ticks_a_second, calls, span_ms, calls / kColumns, kColumns,
-           span_ms > 0 ? 1000.0 * static_cast<double>(calls / kColumns) / span_ms : 0.0);
+           span_ms > 0 ? 1000.0 * static_cast<double>(calls) / kColumns / span_ms : 0.0);
     EXPECT_GE(calls, fewest) << "fewer ticks than " << row.ticks_a_second << " a second";
     EXPECT_LE(calls, most) << "more ticks than " << row.ticks_a_second << " a second";
 
