@@ -18,7 +18,6 @@
 #include <array>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -582,17 +581,31 @@ std::vector<std::string> Words(const std::string &arg, const std::string &value)
 std::vector<std::vector<std::string>> DialogArguments(const std::string &xml,
                                                       const std::string &text)
 {
-    static const std::regex kTag(R"re(<([a-z]+)((\s+[a-z_-]+="[^"]*")*)\s*/?>)re");
-    static const std::regex kAttribute(R"re(([a-z_-]+)="([^"]*)")re");
     std::vector<std::vector<std::string>> arguments;
-    for (std::sregex_iterator tag(xml.begin(), xml.end(), kTag), end; tag != end; ++tag) {
-        std::map<std::string, std::string> a;
-        const std::string attributes = (*tag)[2];
-        for (std::sregex_iterator at(attributes.begin(), attributes.end(), kAttribute);
-             at != std::sregex_iterator(); ++at) {
-            a[(*at)[1]] = XmlText((*at)[2]);
+    // Enough of XML for a hack's entry: elements whose attributes are all
+    // name="value". (std::regex here trips GCC's warnings in the sanitizer
+    // build.)
+    for (size_t open = xml.find('<'); open != std::string::npos; open = xml.find('<', open + 1)) {
+        const size_t close = xml.find('>', open);
+        if (close == std::string::npos) {
+            break;
         }
-        const std::string name = (*tag)[1];
+        const std::string tag = xml.substr(open + 1, close - open - 1);
+        size_t length = 0;
+        while (length < tag.size() && tag[length] >= 'a' && tag[length] <= 'z') {
+            length++;
+        }
+        std::map<std::string, std::string> a;
+        for (size_t eq = tag.find("=\"", length); eq != std::string::npos;) {
+            const size_t from = tag.find_last_of(" \t\r\n", eq) + 1;
+            const size_t end = tag.find('"', eq + 2);
+            if (end == std::string::npos) {
+                break;
+            }
+            a[tag.substr(from, eq - from)] = XmlText(tag.substr(eq + 2, end - eq - 2));
+            eq = tag.find("=\"", end + 1);
+        }
+        const std::string name = tag.substr(0, length);
         if (name == "number") {
             arguments.push_back(Words(a["arg"], a["low"]));
             arguments.push_back(Words(a["arg"], a["high"]));
