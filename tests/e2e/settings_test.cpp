@@ -208,7 +208,9 @@ TEST_P(SpeedTest, TicksAsOftenAsAsked)
     EXPECT_GE(calls, fewest) << "fewer ticks than " << row.ticks_a_second << " a second";
     EXPECT_LE(calls, most) << "more ticks than " << row.ticks_a_second << " a second";
 
-    RequestClose();
+    // Not a close request: without waiting for rain the window found may be
+    // the one SDL replaces as it sets up its renderer.
+    kill(program_.Pid(), SIGTERM);
     ExpectCleanExit(Scaled(milliseconds(10000)));
 }
 
