@@ -260,8 +260,9 @@ static void Quote(const char *value, char out[48])
 {
     size_t n = 0;
     for (const unsigned char *s = (const unsigned char *)value; *s; s++) {
-        // Cut only before a character's first byte.
-        if (n >= 40 && (*s & 0xC0) != 0x80) {
+        // Cut before a character's first byte, or wherever bytes that are
+        // no UTF-8 run on.
+        if (n >= 40 && ((*s & 0xC0) != 0x80 || n >= 44)) {
             memcpy(out + n, "...", 4);
             return;
         }

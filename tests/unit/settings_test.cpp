@@ -272,6 +272,8 @@ TEST(Settings, ABadOptionIsOneLineNamingItAndWhatItTakes)
         {{"p", "--charset", "a\x1b[2Jb"}, "Bad value \"a?[2Jb\" for --charset"},
         {{"p", "--chars", std::string(300, 'x')},
          "Bad value \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\""},
+        // No UTF-8: a run of continuation bytes is cut all the same.
+        {{"p", "--chars", std::string(39, 'x') + std::string(60, '\x80')}, "...\" for --chars"},
     };
     for (const auto &c : cases) {
         Line line(c.words);
