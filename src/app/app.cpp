@@ -109,6 +109,8 @@ App *App_Create(ModuleHandle instance, const RainSettings *settings)
     App_ConvertTitle(app->title, kTitleText);
     app->tick_rate = settings->speed;
 
+    // The display is asked only for a size that follows it: asking opens a
+    // connection of its own.
     const int points =
         settings->size ? settings->size : RainSettings_Points(settings, Platform_DisplayScale());
     ActiveRain = Rain_CreateWith(app->width, app->height, settings, points);

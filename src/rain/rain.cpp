@@ -126,9 +126,12 @@ Rain *Rain_CreateWith(int width, int height, const RainSettings *settings, int p
     const int count = RainSettings_Glyphs(settings, set);
     // The default set is measured by its "W", in the face that has it all.
     const int ascii = settings->char_count == 0 && settings->charset == RAIN_CHARSET_ASCII;
+    if (points <= 0) {
+        points = RAIN_POINTS;
+    }
     Uint32 missing;
-    TTF_Font *font = ascii ? OpenFace(RESOURCE_FONT, points > 0 ? points : RAIN_POINTS)
-                           : RainFont_Open(set, count, points > 0 ? points : RAIN_POINTS, &missing);
+    TTF_Font *font =
+        ascii ? OpenFace(RESOURCE_FONT, points) : RainFont_Open(set, count, points, &missing);
     if (!font) {
         return NULL;
     }
