@@ -16,7 +16,8 @@ set(rc_depends
     ${CMAKE_SOURCE_DIR}/resources/LiberationMono-Bold.ttf
     ${CMAKE_SOURCE_DIR}/resources/NotoSansMonoCJKjp-Katakana.otf
     ${CMAKE_SOURCE_DIR}/resources/icon.ico
-    ${CMAKE_SOURCE_DIR}/resources/tevrin.manifest)
+    ${CMAKE_SOURCE_DIR}/resources/tevrin.manifest
+    ${CMAKE_SOURCE_DIR}/resources/tevrin-saver.manifest)
 set(rc_file ${CMAKE_SOURCE_DIR}/resources/tevrin.rc)
 set_source_files_properties(${rc_file} PROPERTIES
     COMPILE_OPTIONS "-I${CMAKE_SOURCE_DIR}/resources"
