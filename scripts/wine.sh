@@ -17,10 +17,19 @@ check() { # description, condition...
     fi
 }
 
-start_wine() { # display, prefix (a directory name in ~/.cache)
+# With monitors (WxH+X+Y each, the first the primary), the screen is their
+# union and Wine is told to read them as Xinerama heads: it reads only RandR
+# outputs otherwise, and Xvfb has one. -noreset keeps them when the last
+# client leaves.
+start_wine() { # display, prefix (a directory name in ~/.cache), monitors...
     export WINEPREFIX=${XDG_CACHE_HOME:-$HOME/.cache}/$2
     export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=$1
-    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp &
+    shift 2
+    if [ $# -gt 0 ]; then
+        Xvfb "$DISPLAY" -screen 0 "$(monitors_union "$@")x24" -nolisten tcp -noreset &
+    else
+        Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp &
+    fi
     xvfb=$!
     for _ in $(seq 50); do
         xdpyinfo >/dev/null 2>&1 && break
@@ -30,8 +39,28 @@ start_wine() { # display, prefix (a directory name in ~/.cache)
         echo "$(basename "$0"): no X server on $DISPLAY" >&2
         return 1
     }
+    if [ $# -gt 0 ]; then
+        local i=0 monitor
+        for monitor in "$@"; do
+            # Any physical size: a millimetre a pixel.
+            xrandr --setmonitor "M$i" "$(sed -E 's|^([0-9]+)x([0-9]+)|\1/\1x\2/\2|' <<<"$monitor")" \
+                "$([ $i = 0 ] && echo screen || echo none)" >/dev/null
+            i=$((i + 1))
+        done
+    fi
     timeout 300 wineboot -i
     timeout 120 wineserver -w
+    local xinerama=Y
+    [ $# -gt 0 ] && xinerama=N
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d $xinerama /f >/dev/null
+    timeout 120 wineserver -w
+}
+
+# The smallest screen that holds every monitor, as WxH.
+monitors_union() { # monitors (WxH+X+Y)...
+    tr 'x+' '  ' <<<"$*" | xargs -n 4 | awk '
+        { if ($1 + $3 > w) w = $1 + $3; if ($2 + $4 > h) h = $2 + $4 }
+        END { print w "x" h }'
 }
 
 # Xvfb has no window manager: tells Wine not to wait for one. Otherwise hiding

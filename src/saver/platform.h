@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include "rain/settings.h"
+
 // Keeps a handed window's going away, which the saver learns of only from
 // the next request that names it, from ending the process. Called once
 // SDL's video is up, before the window is handed to SDL. 0 on success.
@@ -18,3 +20,8 @@ int Platform_WindowGone(const void *native_window);
 // handed changes size or is uncovered: SDL watches only the windows it made.
 // 0 on success.
 int Platform_FollowWindow(SDL_Window *window);
+
+// Whether the settings a handed window's saver draws have changed where they
+// are kept since it last asked, as a settings dialog's OK changes them;
+// `settings` gets the new ones. Asked once a tick.
+int Platform_SettingsChanged(RainSettings *settings);

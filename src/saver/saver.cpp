@@ -222,6 +222,14 @@ int Saver_Run(Saver *saver)
             if (saver->handed && Platform_WindowGone(saver->handed)) {
                 break;
             }
+            if (saver->handed && Platform_SettingsChanged(&saver->settings)) {
+                // A new rain at once, on its own clock; Present makes its field.
+                saver->scale = saver->settings.size ? 1.0f : Platform_DisplayScale();
+                saver->tick_rate = saver->settings.speed;
+                clock = TickClock_Make(saver->tick_rate);
+                Rain_Destroy(ActiveRain);
+                ActiveRain = NULL;
+            }
             if (!Present(saver)) {
                 status = 1;
                 break;

@@ -38,7 +38,8 @@ void Saver_Destroy(Saver *saver);
 
 // Runs until the quit request, input that ends it, the loss of the window it
 // was handed, or a field it cannot make for the window's new size; then
-// releases the field and `saver`. 1 after the last, else 0.
+// releases the field and `saver`. 1 after the last, else 0. In a handed
+// window it starts anew when the stored settings change.
 int Saver_Run(Saver *saver);
 
 // Acts on one event: true when it ends the saver.

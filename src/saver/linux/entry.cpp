@@ -90,6 +90,12 @@ int Platform_WindowGone(const void *)
     return handed_gone;
 }
 
+int Platform_SettingsChanged(RainSettings *)
+{
+    // xscreensaver starts the hack anew with the dialog's new command line.
+    return 0;
+}
+
 int Platform_FollowWindow(SDL_Window *window)
 {
     SDL_SysWMinfo info;

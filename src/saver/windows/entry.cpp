@@ -12,6 +12,7 @@
 #include "saver/platform.h"
 #include "saver/saver.h"
 #include "saver/windows/arguments.h"
+#include "saver/windows/preview.h"
 
 static const wchar_t PREVIEW_CLASS[] = L"TevrinPreview";
 
@@ -61,7 +62,9 @@ static int Preview(HINSTANCE instance, HWND picture)
         SDL_Log("Could not create the preview window: error %lu\n", GetLastError());
         return 1;
     }
-    const int status = Saver_Main(preview, NULL);
+    RainSettings settings;
+    Preview_Load(preview, &settings);
+    const int status = Saver_Main(preview, &settings);
     if (IsWindow(preview)) {
         DestroyWindow(preview);
     }
