@@ -12,6 +12,7 @@
 #include "saver/platform.h"
 #include "saver/saver.h"
 #include "saver/windows/arguments.h"
+#include "saver/windows/store.h"
 
 static const wchar_t PREVIEW_CLASS[] = L"TevrinPreview";
 
@@ -54,14 +55,14 @@ int Platform_WindowGone(const void *native_window)
     return !IsWindow(window) || !IsWindow(GetParent(window));
 }
 
-static int Preview(HINSTANCE instance, HWND picture)
+static int Preview(HINSTANCE instance, HWND picture, const RainSettings *settings)
 {
     const HWND preview = CreatePreview(instance, picture);
     if (!preview) {
         SDL_Log("Could not create the preview window: error %lu\n", GetLastError());
         return 1;
     }
-    const int status = Saver_Main(preview, NULL);
+    const int status = Saver_Main(preview, settings);
     if (IsWindow(preview)) {
         DestroyWindow(preview);
     }
@@ -73,16 +74,19 @@ static int Preview(HINSTANCE instance, HWND picture)
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     uintptr_t window = 0;
+    RainSettings settings;
     switch (Saver_ReadCommandLine(__argc, __argv, &window)) {
     case SAVER_RUN_FULL_SCREEN:
-        return Saver_Main(NULL, NULL);
+        SaverStore_Load(&settings);
+        return Saver_Main(NULL, &settings);
     case SAVER_RUN_PREVIEW:
         if (!IsWindow((HWND)window)) {
             SDL_Log("No window has the handle %llu: use tevrin.scr with %s\n",
                     (unsigned long long)window, SAVER_COMMAND_FORMS);
             return 2;
         }
-        return Preview(instance, (HWND)window);
+        SaverStore_Load(&settings);
+        return Preview(instance, (HWND)window, &settings);
     case SAVER_SHOW_SETTINGS: {
         const HWND owner = IsWindow((HWND)window) ? (HWND)window : NULL;
         MessageBoxW(owner, L"Tevrin has nothing to set: the rain always falls the same way.",
