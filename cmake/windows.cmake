@@ -43,6 +43,8 @@ add_executable(tevrin_scr WIN32
     src/saver/windows/entry.cpp
     src/saver/windows/arguments.cpp
     src/saver/windows/preview.cpp
+    src/saver/windows/store.cpp
+    src/saver/windows/values.cpp
     ${saver_rc})
 set_target_properties(tevrin_scr PROPERTIES OUTPUT_NAME tevrin SUFFIX .scr)
 target_link_libraries(tevrin_scr PRIVATE tevrin_saver_core)

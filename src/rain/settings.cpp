@@ -254,9 +254,55 @@ RainSettingResult RainSettings_Set(RainSettings *settings, const char *name, con
     return RAIN_SETTING_BAD;
 }
 
-// A value as the user gave it, short enough for one line and with nothing
-// that would steer a terminal: control bytes become '?'.
-static void Quote(const char *value, char out[48])
+int RainSettings_Text(const RainSettings *settings, const char *name, char *out, size_t size)
+{
+    const int i = FindSetting(name, strlen(name));
+    if (i < 0 || size == 0) {
+        return 0;
+    }
+    int (*const set)(RainSettings *, const char *) = kSettings[i].set;
+    if (set == SetColor) {
+        for (size_t c = 0; c < sizeof kColours / sizeof kColours[0]; c++) {
+            if (memcmp(settings->color, kColours[c].rgb, 3) == 0) {
+                snprintf(out, size, "%s", kColours[c].name);
+                return 1;
+            }
+        }
+        snprintf(out, size, "#%02x%02x%02x", settings->color[0], settings->color[1],
+                 settings->color[2]);
+    } else if (set == SetSpeed) {
+        snprintf(out, size, "%d", settings->speed);
+    } else if (set == SetDensity) {
+        snprintf(out, size, "%d", settings->density);
+    } else if (set == SetSize && settings->size == 0) {
+        snprintf(out, size, "auto");
+    } else if (set == SetSize) {
+        snprintf(out, size, "%d", settings->size);
+    } else if (set == SetCharset) {
+        snprintf(out, size, "%s", kCharsets[settings->charset]);
+    } else if (set == SetChars) {
+        // Whole characters only: a text cut inside one would read as another.
+        size_t used = 0;
+        for (int c = 0; c < settings->char_count; c++) {
+            char utf8[5];
+            RainUtf8_Encode(settings->chars[c], utf8);
+            const size_t length = strlen(utf8);
+            if (used + length >= size) {
+                break;
+            }
+            memcpy(out + used, utf8, length);
+            used += length;
+        }
+        out[used] = '\0';
+        return settings->char_count > 0;
+    } else {
+        snprintf(out, size, "%u", (unsigned)settings->seed);
+        return settings->seeded;
+    }
+    return 1;
+}
+
+void RainSettings_Quote(const char *value, char out[48])
 {
     size_t n = 0;
     for (const unsigned char *s = (const unsigned char *)value; *s; s++) {
@@ -296,7 +342,7 @@ RainOptionResult RainSettings_ReadOption(RainSettings *settings, int argc, char 
     }
     if (!kSettings[i].set(settings, value)) {
         char quoted[48];
-        Quote(value, quoted);
+        RainSettings_Quote(value, quoted);
         snprintf(line, line_size, "Bad value \"%s\" for --%s: use %s", quoted, kSettings[i].name,
                  kSettings[i].accepts);
         return RAIN_OPTION_BAD;

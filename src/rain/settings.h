@@ -51,6 +51,16 @@ typedef enum RainSettingResult {
 RainSettingResult RainSettings_Set(RainSettings *settings, const char *name, const char *value,
                                    char *accepts, size_t accepts_size);
 
+// The text of setting `name` as a command line gives it, into `out`: a
+// colour by its name when it has one, else #rrggbb; size 0 as auto. 0 when
+// the record holds none (no characters of one's own, no seed) or no setting
+// has that name.
+int RainSettings_Text(const RainSettings *settings, const char *name, char *out, size_t size);
+
+// `value` as a line about it may quote it: cut short after about 40 bytes,
+// and with control bytes as '?', so nothing in it steers a terminal.
+void RainSettings_Quote(const char *value, char out[48]);
+
 // What the option at argv[*at] did to the settings.
 typedef enum RainOptionResult {
     RAIN_OPTION_TAKEN,  // a setting, now in the record; *at is past it

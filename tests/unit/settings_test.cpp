@@ -302,3 +302,57 @@ TEST(Settings, Utf8RoundTripsEveryKindOfCharacter)
 }
 
 }  // namespace
+
+TEST(Settings, EachValueReadsBackAsItsText)
+{
+    const struct {
+        const char *name, *value, *text;
+    } cases[] = {
+        {"color", "amber", "amber"},
+        {"color", "#A0b1C2", "#a0b1c2"},
+        {"color", "#ffb000", "amber"},  // a colour with a name is given by it
+        {"speed", "7", "7"},
+        {"density", "50", "50"},
+        {"size", "24", "24"},
+        {"size", "auto", "auto"},
+        {"charset", "katakana", "katakana"},
+        {"chars", "01", "01"},
+        {"chars", "a\xef\xbd\xb1", "a\xef\xbd\xb1"},
+        {"seed", "4294967295", "4294967295"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+        RainSettings s;
+        RainSettings_Default(&s, 16);
+        char why[200], text[64] = "";
+        ASSERT_EQ(RainSettings_Set(&s, c.name, c.value, why, sizeof why), RAIN_SETTING_SET);
+        EXPECT_EQ(RainSettings_Text(&s, c.name, text, sizeof text), 1);
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
+TEST(Settings, TextOfWhatTheRecordLacksIsNone)
+{
+    RainSettings s;
+    RainSettings_Default(&s, 0);
+    char text[64] = "x";
+    EXPECT_EQ(RainSettings_Text(&s, "chars", text, sizeof text), 0);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(RainSettings_Text(&s, "seed", text, sizeof text), 0);
+    EXPECT_EQ(RainSettings_Text(&s, "colour", text, sizeof text), 0);
+    EXPECT_EQ(RainSettings_Text(&s, "size", text, sizeof text), 1);
+    EXPECT_STREQ(text, "auto");
+}
+
+TEST(Settings, CharactersTextIsCutBetweenCharacters)
+{
+    RainSettings s;
+    RainSettings_Default(&s, 16);
+    char why[200], text[8];
+    // Three katakana of three bytes each: two fit before the terminator.
+    ASSERT_EQ(
+        RainSettings_Set(&s, "chars", "\xef\xbd\xb1\xef\xbd\xb2\xef\xbd\xb3", why, sizeof why),
+        RAIN_SETTING_SET);
+    EXPECT_EQ(RainSettings_Text(&s, "chars", text, sizeof text), 1);
+    EXPECT_STREQ(text, "\xef\xbd\xb1\xef\xbd\xb2");
+}

@@ -13,6 +13,7 @@
 #include "saver/saver.h"
 #include "saver/windows/arguments.h"
 #include "saver/windows/preview.h"
+#include "saver/windows/store.h"
 
 static const wchar_t PREVIEW_CLASS[] = L"TevrinPreview";
 
@@ -76,9 +77,11 @@ static int Preview(HINSTANCE instance, HWND picture)
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     uintptr_t window = 0;
+    RainSettings settings;
     switch (Saver_ReadCommandLine(__argc, __argv, &window)) {
     case SAVER_RUN_FULL_SCREEN:
-        return Saver_Main(NULL, NULL);
+        SaverStore_Load(&settings);
+        return Saver_Main(NULL, &settings);
     case SAVER_RUN_PREVIEW:
         if (!IsWindow((HWND)window)) {
             SDL_Log("No window has the handle %llu: use tevrin.scr with %s\n",
