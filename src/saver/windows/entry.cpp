@@ -12,6 +12,7 @@
 #include "saver/platform.h"
 #include "saver/saver.h"
 #include "saver/windows/arguments.h"
+#include "saver/windows/dialog.h"
 #include "saver/windows/store.h"
 
 static const wchar_t PREVIEW_CLASS[] = L"TevrinPreview";
@@ -87,12 +88,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         }
         SaverStore_Load(&settings);
         return Preview(instance, (HWND)window, &settings);
-    case SAVER_SHOW_SETTINGS: {
-        const HWND owner = IsWindow((HWND)window) ? (HWND)window : NULL;
-        MessageBoxW(owner, L"Tevrin has nothing to set: the rain always falls the same way.",
-                    L"Tevrin", MB_OK | MB_ICONINFORMATION);
-        return 0;
-    }
+    case SAVER_SHOW_SETTINGS:
+        return SaverDialog_Run(instance, IsWindow((HWND)window) ? (HWND)window : NULL);
     case SAVER_REFUSE:
         break;
     }
