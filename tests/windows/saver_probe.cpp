@@ -9,12 +9,29 @@
 //     saver's command line. Once STOPFILE exists it prints the size of each
 //     child window that another process laid in it ("child 400x300"), then
 //     destroys the window.
+//   tevrin_saver_probe dialog ACTION...
+//     waits for the saver's settings dialog and works its controls as a user
+//     would, with the messages their clicks and keys make, in order:
+//       pick CONTROL LABEL   chooses the item LABEL of a drop-down
+//       key CONTROL KEY N    presses KEY (home, end, left, right, return,
+//                            escape) N times on a control
+//       type CONTROL TEXT    types TEXT into a text box
+//       press CONTROL        clicks a button
+//       close                clicks the title bar's close box
+//       show                 prints what each control shows and the owner
+//     CONTROL is color, speed, density, size, charset, chars, defaults, ok or
+//     cancel. Clicks, closing, Enter and Escape are posted: a dialog that
+//     ends or opens another never holds the probe up.
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "saver/windows/dialog.h"
 
 static int Describe(const char *file)
 {
@@ -88,6 +105,156 @@ static int Host(int x, int y, int w, int h, const char *stop_file)
     return 0;
 }
 
+static const struct {
+    const char *name;
+    int id;
+} kControls[] = {
+    {"color", SAVER_COLOR},       {"speed", SAVER_SPEED},
+    {"density", SAVER_DENSITY},   {"size", SAVER_SIZE},
+    {"charset", SAVER_CHARSET},   {"chars", SAVER_CHARS},
+    {"defaults", SAVER_DEFAULTS}, {"ok", IDOK},
+    {"cancel", IDCANCEL},
+};
+
+static const struct {
+    const char *name;
+    WPARAM key;
+} kKeys[] = {
+    {"home", VK_HOME},   {"end", VK_END},       {"left", VK_LEFT},
+    {"right", VK_RIGHT}, {"return", VK_RETURN}, {"escape", VK_ESCAPE},
+};
+
+static BOOL CALLBACK FindDialog(HWND window, LPARAM found)
+{
+    char title[16];
+    if (GetWindowTextA(window, title, sizeof title) > 0 && strcmp(title, "Tevrin") == 0 &&
+        GetDlgItem(window, SAVER_COLOR)) {
+        *(HWND *)found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+static HWND Control(HWND dialog, const char *name)
+{
+    for (const auto &c : kControls) {
+        if (strcmp(name, c.name) == 0) {
+            return GetDlgItem(dialog, c.id);
+        }
+    }
+    fprintf(stderr, "no control %s\n", name);
+    return NULL;
+}
+
+static void PrintText(const char *name, HWND control)
+{
+    wchar_t text[1100];
+    char kind[16];
+    GetClassNameA(control, kind, sizeof kind);
+    const LRESULT item =
+        strcmp(kind, "ComboBox") == 0 ? SendMessageW(control, CB_GETCURSEL, 0, 0) : CB_ERR;
+    if (item != CB_ERR && SendMessageW(control, CB_GETLBTEXTLEN, (WPARAM)item, 0) < 1100) {
+        SendMessageW(control, CB_GETLBTEXT, (WPARAM)item, (LPARAM)text);
+    } else if (SendMessageW(control, WM_GETTEXT, 1100, (LPARAM)text) <= 0) {
+        // Not GetWindowText, which does not ask a window of another process.
+        text[0] = 0;
+    }
+    char utf8[4400];
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, NULL, NULL);
+    printf("%s: %s\n", name, utf8);
+}
+
+static void Print(HWND dialog)
+{
+    PrintText("color", GetDlgItem(dialog, SAVER_COLOR));
+    const char *sliders[] = {"speed", "density", "size"};
+    for (const char *name : sliders) {
+        const HWND slider = Control(dialog, name);
+        char label[32];
+        snprintf(label, sizeof label, "%s %ld", name, (long)SendMessageW(slider, TBM_GETPOS, 0, 0));
+        PrintText(label, GetDlgItem(dialog, GetDlgCtrlID(slider) + 1));
+    }
+    PrintText("charset", GetDlgItem(dialog, SAVER_CHARSET));
+    PrintText("chars", GetDlgItem(dialog, SAVER_CHARS));
+    printf("owner: %llu\n", (unsigned long long)(uintptr_t)GetWindow(dialog, GW_OWNER));
+}
+
+static int Dialog(int argc, char **argv)
+{
+    HWND dialog = NULL;
+    for (int i = 0; i < 120 && !dialog; i++) {
+        EnumWindows(FindDialog, (LPARAM)&dialog);
+        if (!dialog) {
+            Sleep(500);
+        }
+    }
+    if (!dialog) {
+        fprintf(stderr, "no settings dialog\n");
+        return 1;
+    }
+    for (int at = 0; at < argc;) {
+        const char *action = argv[at];
+        const int left = argc - at - 1;
+        const int named = strcmp(action, "show") != 0 && strcmp(action, "close") != 0;
+        const HWND control = named && left >= 1 ? Control(dialog, argv[at + 1]) : NULL;
+        if (strcmp(action, "show") == 0) {
+            Print(dialog);
+            at += 1;
+        } else if (strcmp(action, "close") == 0) {
+            PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+            at += 1;
+        } else if (strcmp(action, "press") == 0 && control) {
+            PostMessageW(control, BM_CLICK, 0, 0);
+            at += 2;
+        } else if (strcmp(action, "pick") == 0 && control && left >= 2) {
+            wchar_t label[64];
+            MultiByteToWideChar(CP_UTF8, 0, argv[at + 2], -1, label, 64);
+            const LRESULT item =
+                SendMessageW(control, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)label);
+            if (item == CB_ERR) {
+                fprintf(stderr, "no item %s\n", argv[at + 2]);
+                return 1;
+            }
+            // What the list tells its dialog once a click has chosen.
+            SendMessageW(control, CB_SETCURSEL, (WPARAM)item, 0);
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), CBN_SELCHANGE),
+                         (LPARAM)control);
+            at += 3;
+        } else if (strcmp(action, "type") == 0 && control && left >= 2) {
+            for (const char *c = argv[at + 2]; *c; c++) {
+                SendMessageW(control, WM_CHAR, (WPARAM)(unsigned char)*c, 1);
+            }
+            at += 3;
+        } else if (strcmp(action, "key") == 0 && control && left >= 3) {
+            WPARAM key = 0;
+            for (const auto &k : kKeys) {
+                key = strcmp(argv[at + 2], k.name) == 0 ? k.key : key;
+            }
+            if (!key) {
+                fprintf(stderr, "no key %s\n", argv[at + 2]);
+                return 1;
+            }
+            // Enter and Escape are posted: the dialog's own loop acts on them.
+            // The others are sent, to be done before the next action.
+            for (int n = atoi(argv[at + 3]); n > 0; n--) {
+                if (key == VK_RETURN || key == VK_ESCAPE) {
+                    PostMessageW(control, WM_KEYDOWN, key, 1);
+                    PostMessageW(control, WM_KEYUP, key, 0xC0000001);
+                } else {
+                    SendMessageW(control, WM_KEYDOWN, key, 1);
+                    SendMessageW(control, WM_KEYUP, key, 0xC0000001);
+                }
+            }
+            at += 4;
+        } else {
+            fprintf(stderr, "cannot %s\n", action);
+            return 2;
+        }
+        fflush(stdout);
+    }
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     if (argc == 3 && strcmp(argv[1], "describe") == 0) {
@@ -96,6 +263,10 @@ int main(int argc, char **argv)
     if (argc == 7 && strcmp(argv[1], "host") == 0) {
         return Host(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]), argv[6]);
     }
-    fprintf(stderr, "usage: %s describe FILE | host X Y W H STOPFILE\n", argv[0]);
+    if (argc >= 2 && strcmp(argv[1], "dialog") == 0) {
+        return Dialog(argc - 2, argv + 2);
+    }
+    fprintf(stderr, "usage: %s describe FILE | host X Y W H STOPFILE | dialog ACTION...\n",
+            argv[0]);
     return 2;
 }
