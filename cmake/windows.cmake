@@ -56,7 +56,7 @@ target_link_options(tevrin_scr PRIVATE -s)
 # The Wine test's helper, built on demand (scripts/windows-saver-test).
 add_executable(tevrin_saver_probe EXCLUDE_FROM_ALL tests/windows/saver_probe.cpp)
 target_include_directories(tevrin_saver_probe PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(tevrin_saver_probe PRIVATE version)
+target_link_libraries(tevrin_saver_probe PRIVATE version shell32)
 target_link_options(tevrin_saver_probe PRIVATE -static-libgcc -static-libstdc++)
 
 # The libraries' licences, which scripts/windows-deps collects beside them:

@@ -19,12 +19,15 @@
 //       press CONTROL        clicks a button
 //       close                clicks the title bar's close box
 //       show                 prints what each control shows and the owner
+//       alert                waits for a message box over the dialog, prints
+//                            its text ("alert: ...") and clicks its OK
 //     CONTROL is color, speed, density, size, charset, chars, defaults, ok or
 //     cancel. Clicks, closing, Enter and Escape are posted: a dialog that
 //     ends or opens another never holds the probe up.
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <stdint.h>
 #include <stdio.h>
@@ -124,15 +127,37 @@ static const struct {
     {"right", VK_RIGHT}, {"return", VK_RETURN}, {"escape", VK_ESCAPE},
 };
 
-static BOOL CALLBACK FindDialog(HWND window, LPARAM found)
+// The settings dialog, or with `alert` a message box of the saver's.
+static HWND Find(bool alert)
 {
-    char title[16];
-    if (GetWindowTextA(window, title, sizeof title) > 0 && strcmp(title, "Tevrin") == 0 &&
-        GetDlgItem(window, SAVER_COLOR)) {
-        *(HWND *)found = window;
-        return FALSE;
+    struct Search {
+        bool alert;
+        HWND found;
+    } search = {alert, NULL};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            Search *s = (Search *)data;
+            char title[16];
+            if (IsWindowVisible(window) && GetWindowTextA(window, title, sizeof title) > 0 &&
+                strcmp(title, "Tevrin") == 0 && !GetDlgItem(window, SAVER_COLOR) == s->alert) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        (LPARAM)&search);
+    return search.found;
+}
+
+static HWND Await(bool alert)
+{
+    for (int i = 0; i < 120; i++) {
+        if (HWND window = Find(alert)) {
+            return window;
+        }
+        Sleep(500);
     }
-    return TRUE;
+    return NULL;
 }
 
 static HWND Control(HWND dialog, const char *name)
@@ -179,15 +204,10 @@ static void Print(HWND dialog)
     printf("owner: %llu\n", (unsigned long long)(uintptr_t)GetWindow(dialog, GW_OWNER));
 }
 
-static int Dialog(int argc, char **argv)
+// `wide` is argv as Windows has it, for text beyond the code page's.
+static int Dialog(int argc, char **argv, wchar_t **wide)
 {
-    HWND dialog = NULL;
-    for (int i = 0; i < 120 && !dialog; i++) {
-        EnumWindows(FindDialog, (LPARAM)&dialog);
-        if (!dialog) {
-            Sleep(500);
-        }
-    }
+    const HWND dialog = Await(false);
     if (!dialog) {
         fprintf(stderr, "no settings dialog\n");
         return 1;
@@ -195,10 +215,29 @@ static int Dialog(int argc, char **argv)
     for (int at = 0; at < argc;) {
         const char *action = argv[at];
         const int left = argc - at - 1;
-        const int named = strcmp(action, "show") != 0 && strcmp(action, "close") != 0;
+        const int named = strcmp(action, "show") != 0 && strcmp(action, "close") != 0 &&
+                          strcmp(action, "alert") != 0;
         const HWND control = named && left >= 1 ? Control(dialog, argv[at + 1]) : NULL;
         if (strcmp(action, "show") == 0) {
             Print(dialog);
+            at += 1;
+        } else if (strcmp(action, "alert") == 0) {
+            const HWND box = Await(true);
+            if (!box) {
+                fprintf(stderr, "no message box\n");
+                return 1;
+            }
+            // The text is the static control with any (the icon has none).
+            for (HWND child = GetWindow(box, GW_CHILD); child;
+                 child = GetWindow(child, GW_HWNDNEXT)) {
+                char kind[16];
+                GetClassNameA(child, kind, sizeof kind);
+                if (strcmp(kind, "Static") == 0 &&
+                    SendMessageW(child, WM_GETTEXTLENGTH, 0, 0) > 0) {
+                    PrintText("alert", child);
+                }
+            }
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
             at += 1;
         } else if (strcmp(action, "close") == 0) {
             PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -221,8 +260,8 @@ static int Dialog(int argc, char **argv)
                          (LPARAM)control);
             at += 3;
         } else if (strcmp(action, "type") == 0 && control && left >= 2) {
-            for (const char *c = argv[at + 2]; *c; c++) {
-                SendMessageW(control, WM_CHAR, (WPARAM)(unsigned char)*c, 1);
+            for (const wchar_t *c = wide[at + 2]; *c; c++) {
+                SendMessageW(control, WM_CHAR, (WPARAM)*c, 1);
             }
             at += 3;
         } else if (strcmp(action, "key") == 0 && control && left >= 3) {
@@ -263,8 +302,12 @@ int main(int argc, char **argv)
     if (argc == 7 && strcmp(argv[1], "host") == 0) {
         return Host(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]), argv[6]);
     }
-    if (argc >= 2 && strcmp(argv[1], "dialog") == 0) {
-        return Dialog(argc - 2, argv + 2);
+    int wide_count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &wide_count);
+    if (argc >= 2 && strcmp(argv[1], "dialog") == 0 && wide && wide_count == argc) {
+        const int status = Dialog(argc - 2, argv + 2, wide + 2);
+        LocalFree(wide);
+        return status;
     }
     fprintf(stderr, "usage: %s describe FILE | host X Y W H STOPFILE | dialog ACTION...\n",
             argv[0]);

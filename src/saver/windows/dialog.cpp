@@ -203,9 +203,11 @@ static int Collect(HWND dialog, const Dialog *d, RainSettings *out)
     } else if (!RainSettings_CheckFaces(&s, why, sizeof why)) {
         // The line is the command line's: what follows its first colon is why.
         const char *reason = strstr(why, ": ");
-        wchar_t message[400];
-        swprintf(message, 400, L"Tevrin cannot draw these characters: %hs.",
-                 reason ? reason + 2 : why);
+        wchar_t message[400] = L"Tevrin cannot draw these characters: ";
+        const size_t start = wcslen(message);
+        const int written = MultiByteToWideChar(CP_UTF8, 0, reason ? reason + 2 : why, -1,
+                                                message + start, (int)(400 - start - 1));
+        wcscat(message + start + (written > 0 ? written - 1 : 0), L".");
         Refuse(dialog, message);
         taken = 0;
     }
