@@ -13,6 +13,8 @@
 //     waits for the saver's settings dialog and works its controls as a user
 //     would, with the messages their clicks and keys make, in order:
 //       pick CONTROL LABEL   chooses the item LABEL of a drop-down
+//       colour R G B         types a colour into the colour picker that
+//                            "Custom..." opened, and clicks its OK
 //       key CONTROL KEY N    presses KEY (home, end, left, right, return,
 //                            escape) N times on a control
 //       type CONTROL TEXT    types TEXT into a text box
@@ -204,6 +206,42 @@ static void Print(HWND dialog)
     printf("owner: %llu\n", (unsigned long long)(uintptr_t)GetWindow(dialog, GW_OWNER));
 }
 
+// In the colour picker the dialog opened: red, green and blue typed into
+// its boxes, then its OK; back once the dialog's list shows what was chosen.
+static bool Colour(HWND dialog, int red, int green, int blue)
+{
+    HWND picker = NULL;
+    for (int i = 0; i < 120 && !(picker = FindWindowW(NULL, L"Color")); i++) {
+        Sleep(500);
+    }
+    if (!picker) {
+        fprintf(stderr, "no colour picker\n");
+        return false;
+    }
+    // The boxes' numbers, as the system's colour dialog numbers them.
+    const int boxes[3] = {706, 707, 708}, values[3] = {red, green, blue};
+    for (int i = 0; i < 3; i++) {
+        wchar_t text[8];
+        swprintf(text, 8, L"%d", values[i]);
+        SendDlgItemMessageW(picker, boxes[i], WM_SETTEXT, 0, (LPARAM)text);
+    }
+    PostMessageW(GetDlgItem(picker, IDOK), BM_CLICK, 0, 0);
+    const HWND list = GetDlgItem(dialog, SAVER_COLOR);
+    for (int i = 0; i < 120; i++) {
+        wchar_t text[64] = L"";
+        const LRESULT item = SendMessageW(list, CB_GETCURSEL, 0, 0);
+        if (item != CB_ERR && SendMessageW(list, CB_GETLBTEXTLEN, (WPARAM)item, 0) < 64) {
+            SendMessageW(list, CB_GETLBTEXT, (WPARAM)item, (LPARAM)text);
+        }
+        if (!IsWindow(picker) && !wcsstr(text, L"\u2026")) {
+            return true;
+        }
+        Sleep(250);
+    }
+    fprintf(stderr, "the colour picker did not end\n");
+    return false;
+}
+
 // `wide` is argv as Windows has it, for text beyond the code page's.
 static int Dialog(int argc, char **argv, wchar_t **wide)
 {
@@ -215,8 +253,8 @@ static int Dialog(int argc, char **argv, wchar_t **wide)
     for (int at = 0; at < argc;) {
         const char *action = argv[at];
         const int left = argc - at - 1;
-        const int named = strcmp(action, "show") != 0 && strcmp(action, "close") != 0 &&
-                          strcmp(action, "alert") != 0;
+        const int named = strcmp(action, "pick") == 0 || strcmp(action, "type") == 0 ||
+                          strcmp(action, "key") == 0 || strcmp(action, "press") == 0;
         const HWND control = named && left >= 1 ? Control(dialog, argv[at + 1]) : NULL;
         if (strcmp(action, "show") == 0) {
             Print(dialog);
@@ -246,19 +284,28 @@ static int Dialog(int argc, char **argv, wchar_t **wide)
             PostMessageW(control, BM_CLICK, 0, 0);
             at += 2;
         } else if (strcmp(action, "pick") == 0 && control && left >= 2) {
-            wchar_t label[64];
-            MultiByteToWideChar(CP_UTF8, 0, argv[at + 2], -1, label, 64);
+            const wchar_t *label = wide[at + 2];
             const LRESULT item =
                 SendMessageW(control, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)label);
             if (item == CB_ERR) {
                 fprintf(stderr, "no item %s\n", argv[at + 2]);
                 return 1;
             }
-            // What the list tells its dialog once a click has chosen.
+            // What the list tells its dialog once a click has chosen; posted
+            // for an item that opens a window ("Custom..."), to be worked next.
             SendMessageW(control, CB_SETCURSEL, (WPARAM)item, 0);
-            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), CBN_SELCHANGE),
-                         (LPARAM)control);
+            const WPARAM chosen = MAKEWPARAM(GetDlgCtrlID(control), CBN_SELCHANGE);
+            if (wcsstr(label, L"\u2026")) {
+                PostMessageW(dialog, WM_COMMAND, chosen, (LPARAM)control);
+            } else {
+                SendMessageW(dialog, WM_COMMAND, chosen, (LPARAM)control);
+            }
             at += 3;
+        } else if (strcmp(action, "colour") == 0 && left >= 3) {
+            if (!Colour(dialog, atoi(argv[at + 1]), atoi(argv[at + 2]), atoi(argv[at + 3]))) {
+                return 1;
+            }
+            at += 4;
         } else if (strcmp(action, "type") == 0 && control && left >= 2) {
             for (const wchar_t *c = wide[at + 2]; *c; c++) {
                 SendMessageW(control, WM_CHAR, (WPARAM)*c, 1);
