@@ -53,7 +53,8 @@ target_link_libraries(tevrin_scr PRIVATE tevrin_saver_core comctl32 comdlg32 adv
 target_link_options(tevrin PRIVATE -s)
 target_link_options(tevrin_scr PRIVATE -s)
 
-# The Wine test's helper, built on demand (scripts/windows-saver-test).
+# The Wine tests' helper, built on demand (scripts/windows-saver-test and
+# scripts/windows-settings-test).
 add_executable(tevrin_saver_probe EXCLUDE_FROM_ALL tests/windows/saver_probe.cpp)
 target_include_directories(tevrin_saver_probe PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(tevrin_saver_probe PRIVATE version shell32)
