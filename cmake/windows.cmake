@@ -36,25 +36,29 @@ target_link_libraries(tevrin PRIVATE tevrin_resources shell32)
 include(cmake/saver.cmake)
 set(saver_rc ${CMAKE_SOURCE_DIR}/resources/tevrin-saver.rc)
 set_source_files_properties(${saver_rc} PROPERTIES
-    COMPILE_OPTIONS "-I${CMAKE_SOURCE_DIR}/resources"
+    COMPILE_OPTIONS "-I${CMAKE_SOURCE_DIR}/resources;-I${CMAKE_SOURCE_DIR}/src"
     COMPILE_DEFINITIONS "TEVRIN_VERSION_MAJOR=${PROJECT_VERSION_MAJOR};TEVRIN_VERSION_MINOR=${PROJECT_VERSION_MINOR};TEVRIN_VERSION_PATCH=${PROJECT_VERSION_PATCH}"
-    OBJECT_DEPENDS "${rc_depends}")
+    OBJECT_DEPENDS "${rc_depends};${CMAKE_SOURCE_DIR}/src/saver/windows/dialog.h")
 add_executable(tevrin_scr WIN32
     src/saver/windows/entry.cpp
     src/saver/windows/arguments.cpp
+    src/saver/windows/dialog.cpp
     src/saver/windows/preview.cpp
     src/saver/windows/store.cpp
     src/saver/windows/values.cpp
     ${saver_rc})
 set_target_properties(tevrin_scr PROPERTIES OUTPUT_NAME tevrin SUFFIX .scr)
-target_link_libraries(tevrin_scr PRIVATE tevrin_saver_core)
+# The dialog's trackbars and colour picker, and the registry.
+target_link_libraries(tevrin_scr PRIVATE tevrin_saver_core comctl32 comdlg32 advapi32)
 # What is shipped carries no symbols: half the size, with the libraries in.
 target_link_options(tevrin PRIVATE -s)
 target_link_options(tevrin_scr PRIVATE -s)
 
-# The Wine test's helper, built on demand (scripts/windows-saver-test).
+# The Wine tests' helper, built on demand (scripts/windows-saver-test and
+# scripts/windows-settings-test).
 add_executable(tevrin_saver_probe EXCLUDE_FROM_ALL tests/windows/saver_probe.cpp)
-target_link_libraries(tevrin_saver_probe PRIVATE version)
+target_include_directories(tevrin_saver_probe PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(tevrin_saver_probe PRIVATE version shell32)
 target_link_options(tevrin_saver_probe PRIVATE -static-libgcc -static-libstdc++)
 
 # The libraries' licences, which scripts/windows-deps collects beside them:

@@ -12,6 +12,7 @@
 #include "saver/platform.h"
 #include "saver/saver.h"
 #include "saver/windows/arguments.h"
+#include "saver/windows/dialog.h"
 #include "saver/windows/preview.h"
 #include "saver/windows/store.h"
 
@@ -77,11 +78,12 @@ static int Preview(HINSTANCE instance, HWND picture)
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     uintptr_t window = 0;
-    RainSettings settings;
     switch (Saver_ReadCommandLine(__argc, __argv, &window)) {
-    case SAVER_RUN_FULL_SCREEN:
+    case SAVER_RUN_FULL_SCREEN: {
+        RainSettings settings;
         SaverStore_Load(&settings);
         return Saver_Main(NULL, &settings);
+    }
     case SAVER_RUN_PREVIEW:
         if (!IsWindow((HWND)window)) {
             SDL_Log("No window has the handle %llu: use tevrin.scr with %s\n",
@@ -89,12 +91,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
             return 2;
         }
         return Preview(instance, (HWND)window);
-    case SAVER_SHOW_SETTINGS: {
-        const HWND owner = IsWindow((HWND)window) ? (HWND)window : NULL;
-        MessageBoxW(owner, L"Tevrin has nothing to set: the rain always falls the same way.",
-                    L"Tevrin", MB_OK | MB_ICONINFORMATION);
-        return 0;
-    }
+    case SAVER_SHOW_SETTINGS:
+        return SaverDialog_Run(instance, IsWindow((HWND)window) ? (HWND)window : NULL);
     case SAVER_REFUSE:
         break;
     }

@@ -11,6 +11,9 @@ static HWND picture;
 static HANDLE changed;  // signalled by a change where the settings are kept
 static HKEY watched;
 
+// How long the settings must stand unchanged before the picture shows them.
+enum { SETTLE_MS = 100 };
+
 // Asks to be signalled at the next change. Before the first OK there is no
 // key to watch, so it watches where the first OK will make it.
 static void Watch(void)
@@ -75,8 +78,12 @@ int Platform_SettingsChanged(RainSettings *settings)
     if (!changed || WaitForSingleObject(changed, 0) != WAIT_OBJECT_0) {
         return 0;
     }
-    // Watched again before reading, so that a change meanwhile is not lost.
-    Watch();
+    // The dialog's OK writes a value a setting: the picture waits for the
+    // last, watching again before it reads, so that a change meanwhile is
+    // not lost.
+    do {
+        Watch();
+    } while (WaitForSingleObject(changed, SETTLE_MS) == WAIT_OBJECT_0);
     RainSettings stored;
     Load(&stored);
     if (Same(&stored, settings)) {
