@@ -24,8 +24,9 @@
 //       alert                waits for a message box over the dialog, prints
 //                            its text ("alert: ...") and clicks its OK
 //     CONTROL is color, speed, density, size, charset, chars, defaults, ok or
-//     cancel. Clicks, closing, Enter and Escape are posted: a dialog that
-//     ends or opens another never holds the probe up.
+//     cancel. Closing, Enter and Escape are posted, and a click waits two
+//     seconds at most: a dialog that ends or opens another never holds the
+//     probe up.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -281,7 +282,9 @@ static int Dialog(int argc, char **argv, wchar_t **wide)
             PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
             at += 1;
         } else if (strcmp(action, "press") == 0 && control) {
-            PostMessageW(control, BM_CLICK, 0, 0);
+            // Done before the next action, unless the click opens a window
+            // (OK's refusal), which the wait gives up on.
+            SendMessageTimeoutW(control, BM_CLICK, 0, 0, SMTO_NORMAL, 2000, NULL);
             at += 2;
         } else if (strcmp(action, "pick") == 0 && control && left >= 2) {
             const wchar_t *label = wide[at + 2];

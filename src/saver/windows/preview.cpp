@@ -12,7 +12,7 @@ static HANDLE changed;  // signalled by a change where the settings are kept
 static HKEY watched;
 
 // How long the settings must stand unchanged before the picture shows them.
-enum { SETTLE_MS = 100 };
+enum { SETTLE_MS = 100, SETTLE_ROUNDS = 10 };
 
 // Asks to be signalled at the next change. Before the first OK there is no
 // key to watch, so it watches where the first OK will make it.
@@ -80,10 +80,13 @@ int Platform_SettingsChanged(RainSettings *settings)
     }
     // The dialog's OK writes a value a setting: the picture waits for the
     // last, watching again before it reads, so that a change meanwhile is
-    // not lost.
-    do {
+    // not lost. Other programs' changes may not stop: it waits a second at most.
+    for (int round = 0;; round++) {
         Watch();
-    } while (WaitForSingleObject(changed, SETTLE_MS) == WAIT_OBJECT_0);
+        if (round == SETTLE_ROUNDS || WaitForSingleObject(changed, SETTLE_MS) != WAIT_OBJECT_0) {
+            break;
+        }
+    }
     RainSettings stored;
     Load(&stored);
     if (Same(&stored, settings)) {
