@@ -145,7 +145,8 @@ test("a hidden saver draws nothing and comes back at the tick its clock has reac
     session.send("Browser.setWindowBounds", { windowId, bounds: { windowState: state } });
   await sleep(2000);
 
-  const shown = matchedTick(await shoot(page, "saver-before-hidden.png"), []);
+  const shotFrom = Date.now();
+  const before = await shoot(page, "saver-before-hidden.png");
   const shotAt = Date.now();
   await windowState("minimized");
   await page.waitForFunction(() => document.hidden);
@@ -157,13 +158,16 @@ test("a hidden saver draws nothing and comes back at the tick its clock has reac
   const shownAt = Date.now();
   await windowState("normal");
   await page.waitForFunction((n) => !document.hidden && window.tevrinFrames > n, {}, stillHiddenFrames);
-  const back = matchedTick(await shoot(page, "saver-after-hidden.png"), []);
+  const afterwards = await shoot(page, "saver-after-hidden.png");
   const backAt = Date.now();
+  const shown = matchedTick(before, []);
+  const back = matchedTick(afterwards, []);
   // Every tick of the hidden time ran: the first frame after shows at least
-  // the ticks since the first picture was taken, and no more than those up
-  // to the second.
+  // the ticks from the first picture to the page's return, and no more than
+  // those from just before the first picture to the second (a frame may be
+  // a tick old when its picture is taken).
   const low = Math.floor(((shownAt - shotAt) * 30) / 1000) - 1;
-  const high = Math.ceil(((backAt - shotAt + 500) * 30) / 1000) + 1;
+  const high = Math.ceil(((backAt - shotFrom) * 30) / 1000) + 2;
   assert.ok(back - shown >= low && back - shown <= high,
     `ticks ${shown} then ${back}: ${back - shown} between, not within ${low}..${high}`);
   await page.close();
