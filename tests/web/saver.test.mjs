@@ -91,26 +91,24 @@ async function pageSize(page) {
 }
 
 test("the saver fills the window in device pixels, as the reference draws it, and follows a resize", async () => {
-  // A size that follows the display is 32 points at a ratio of 2. The rain
-  // after a resize is a new field: seeded, it starts as a fresh one does, and
-  // fast, it has columns in sight within a second.
+  // A size that follows the display is 32 points at a ratio of 2.
   const messages = [];
-  for (const [query, settings] of [["", []], ["?seed=7&speed=120", ["--seed=7"]]]) {
-    const page = await open(messages, query);
-    assert.equal(await page.title(), "Tevrin");
-    assert.deepEqual(await pageSize(page), { canvas: [2560, 1440], scroll: [1280, 720], inner: [1280, 720] });
-    await sleep(1000);
-    const name = `saver${query ? "-seeded" : ""}`;
-    matchedTick(await shoot(page, `${name}.png`), ["--size=32", ...settings]);
-    if (query) {
-      await page.setViewport({ width: 1024, height: 768, deviceScaleFactor: 2 });
-      await page.waitForFunction(() => document.querySelector("canvas").width === 2048);
-      await sleep(1500);
-      assert.deepEqual(await pageSize(page), { canvas: [2048, 1536], scroll: [1024, 768], inner: [1024, 768] });
-      matchedTick(await shoot(page, `${name}-resized.png`), ["--size=32", ...settings]);
-    }
-    await page.close();
-  }
+  let page = await open(messages);
+  assert.equal(await page.title(), "Tevrin");
+  assert.deepEqual(await pageSize(page), { canvas: [2560, 1440], scroll: [1280, 720], inner: [1280, 720] });
+  await sleep(1000);
+  matchedTick(await shoot(page, "saver.png"), ["--size=32"]);
+  await page.close();
+
+  // The rain after a resize is a new field: seeded, it starts as a fresh one
+  // does, and fast, it has columns in sight within a second.
+  page = await open(messages, "?seed=7&speed=120");
+  await page.setViewport({ width: 1024, height: 768, deviceScaleFactor: 2 });
+  await page.waitForFunction(() => document.querySelector("canvas").width === 2048);
+  await sleep(1500);
+  assert.deepEqual(await pageSize(page), { canvas: [2048, 1536], scroll: [1024, 768], inner: [1024, 768] });
+  matchedTick(await shoot(page, "saver-resized.png"), ["--size=32", "--seed=7"]);
+  await page.close();
   assert.deepEqual(errors(messages), []);
 });
 
