@@ -4,6 +4,11 @@
 add_library(tevrin_saver_core STATIC src/saver/saver.cpp)
 target_link_libraries(tevrin_saver_core PUBLIC tevrin_rain)
 
+if(EMSCRIPTEN)
+    return()  # saver.html: cmake/web.cmake, with pixels and a wait of its own
+endif()
+target_sources(tevrin_saver_core PRIVATE src/saver/desktop/window.cpp)
+
 if(WIN32)
     return()  # tevrin.scr: cmake/windows.cmake
 endif()

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: Zlib
 # The web build: the program as WebAssembly with its loader and its own page
-# in the build directory, and tevrin-web.zip of the three. The frame loop hands
-# the browser its turn through Asyncify.
+# in the build directory, the screen saver as a second page over the whole
+# browser window (saver.html, with what makes it work offline and install),
+# and tevrin-web.zip of them. Both hand the browser its turn through Asyncify.
 target_sources(tevrin_core PRIVATE src/app/web/yield.cpp src/app/web/tell.cpp)
 target_sources(tevrin_rain PRIVATE src/platform/web/scale.cpp)
 
@@ -14,6 +15,37 @@ set_property(TARGET tevrin APPEND PROPERTY LINK_DEPENDS ${library})
 
 set(page ${CMAKE_BINARY_DIR}/index.html)
 configure_file(${CMAKE_SOURCE_DIR}/src/app/web/index.html ${page} COPYONLY)
+
+# The saver: its own pixels and wait (src/saver/web/), no audio, no images.
+include(cmake/saver.cmake)
+add_executable(tevrin_saver src/saver/web/entry.cpp src/saver/web/window.cpp)
+set_target_properties(tevrin_saver PROPERTIES OUTPUT_NAME tevrin-saver SUFFIX .js)
+target_link_libraries(tevrin_saver PRIVATE tevrin_saver_core)
+set(saver_web ${CMAKE_SOURCE_DIR}/src/saver/web)
+target_link_options(tevrin_saver PRIVATE -sASYNCIFY -sALLOW_MEMORY_GROWTH
+    -sENVIRONMENT=web --js-library=${library} --js-library=${saver_web}/library.js
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=tevrin_sdl_helpers)
+set_property(TARGET tevrin_saver APPEND PROPERTY LINK_DEPENDS ${library} ${saver_web}/library.js)
+# The service worker's cache is named after the version, so that a new one
+# replaces what an older one kept.
+configure_file(${saver_web}/saver.html ${CMAKE_BINARY_DIR}/saver.html COPYONLY)
+configure_file(${saver_web}/saver.webmanifest ${CMAKE_BINARY_DIR}/saver.webmanifest COPYONLY)
+configure_file(${saver_web}/saver-worker.js ${CMAKE_BINARY_DIR}/saver-worker.js @ONLY)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(saver_icons)
+foreach(size 192 512)
+    math(EXPR factor "${size} / 64")
+    set(icon ${CMAKE_BINARY_DIR}/icon-${size}.png)
+    add_custom_command(
+        OUTPUT ${icon}
+        COMMAND Python3::Interpreter ${saver_web}/icon.py
+                ${CMAKE_SOURCE_DIR}/resources/icon.png ${icon} ${factor}
+        DEPENDS ${saver_web}/icon.py ${CMAKE_SOURCE_DIR}/resources/icon.png
+        VERBATIM)
+    list(APPEND saver_icons ${icon})
+endforeach()
+set(saver_files saver.html saver-worker.js saver.webmanifest icon-192.png icon-512.png
+    tevrin-saver.js tevrin-saver.wasm)
 
 # The licences go with the files: the program's, the fonts' and those of the
 # libraries linked in, which scripts/web-deps collects beside them.
@@ -32,8 +64,10 @@ set(zip ${CMAKE_BINARY_DIR}/tevrin-web.zip)
 add_custom_command(
     OUTPUT ${zip}
     COMMAND ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip index.html tevrin.js tevrin.wasm
-            LICENSE LiberationMono-LICENSE.txt NotoSansCJK-LICENSE.txt ${notice_entries}
-    DEPENDS tevrin ${page}
+            ${saver_files} LICENSE LiberationMono-LICENSE.txt NotoSansCJK-LICENSE.txt
+            ${notice_entries}
+    DEPENDS tevrin ${page} tevrin_saver ${saver_icons} ${saver_web}/saver.html
+            ${saver_web}/saver.webmanifest ${saver_web}/saver-worker.js
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     COMMENT "Packing tevrin-web.zip"
     VERBATIM)

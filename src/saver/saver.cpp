@@ -42,7 +42,7 @@ static Saver *Fail(Saver *saver, const char *message)
 // needs a new painter, and a remade surface is painted anew.
 static SDL_Surface *FitRain(Saver *saver)
 {
-    SDL_Surface *surface = SDL_GetWindowSurface(saver->window);
+    SDL_Surface *surface = Platform_WindowPixels(saver->window);
     if (!surface) {
         return NULL;
     }
@@ -106,7 +106,7 @@ Saver *Saver_Create(const void *native_window, const RainSettings *settings)
         if (Platform_GuardWindow(native_window) != 0) {
             return Fail(saver, "Could not watch the window: %s\n");
         }
-        saver->window = SDL_CreateWindowFrom(native_window);
+        saver->window = Platform_AdoptWindow(native_window);
         if (saver->window && Platform_FollowWindow(saver->window) != 0) {
             SDL_Log("Could not follow the window's size: %s\n", SDL_GetError());
         }
@@ -194,7 +194,7 @@ static int Present(Saver *saver)
     }
     int count = 0;
     const SDL_Rect *changed = RainPainter_Paint(saver->painter, ActiveRain, surface, &count);
-    if (count > 0 && SDL_UpdateWindowSurfaceRects(saver->window, changed, count) != 0) {
+    if (count > 0 && Platform_ShowPixels(saver->window, changed, count) != 0) {
         // The window's pixels were lost, as they are when it changes size.
         RainPainter_PaintAll(saver->painter);
     }
@@ -240,7 +240,7 @@ int Saver_Run(Saver *saver)
         // Asleep until the next tick, unless an event comes first.
         SDL_Event event;
         const int wait_ms = (int)ceilf(TickClock_UntilNext(&clock));
-        if (SDL_WaitEventTimeout(&event, wait_ms > 0 ? wait_ms : 1)) {
+        if (Platform_WaitEvent(&event, wait_ms > 0 ? wait_ms : 1)) {
             int end = 0;
             do {
                 end = Saver_HandleEvent(saver, &event);

@@ -28,10 +28,10 @@ typedef struct Saver {
 enum { SAVER_MOVE_SLACK = 10 };
 
 // Brings SDL and the rain up in `native_window` (an X11 Window or an HWND,
-// as SDL_CreateWindowFrom takes it), or with none in a borderless window of
-// its own over every display, which ends on input; with `settings`, or none
-// for the defaults (the size following the display). None, after logging
-// why, when any step fails.
+// as SDL_CreateWindowFrom takes it; in a browser the page's canvas), or with
+// none in a borderless window of its own over every display, which ends on
+// input; with `settings`, or none for the defaults (the size following the
+// display). None, after logging why, when any step fails.
 Saver *Saver_Create(const void *native_window, const RainSettings *settings);
 // Accepts none and a half-made saver; always shuts the libraries down.
 void Saver_Destroy(Saver *saver);

@@ -12,8 +12,9 @@
 // pixel; a wrong tick differs by whole glyphs. CORNER 1 (the default) leaves
 // the frame-rate text's corner out; the saver, which has none, gives 0.
 // The settings are the program's options, for a field made as the page makes
-// it from its address's settings at a device pixel ratio of 1; without any it
-// is the default field. Ticks are counted here: the speed only says how soon
+// it from its address's settings at a device pixel ratio of 1 (at another, the
+// size it follows is given: --size=32 for the saver's page at 2); without any
+// it is the default field. Ticks are counted here: the speed only says how soon
 // the page reaches one.
 // Prints the tick and the differences and exits 0 on a match; prints the
 // closest tick's differences and exits 1 otherwise.

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: Zlib
+// The saver as a page that fills the browser's window. Its settings come from
+// the page's address as options (the page makes ?speed=20 --speed=20), the
+// window program's words; a setting it cannot take is told on the page.
+#include <emscripten.h>
+#include <stdio.h>
+
+#include "rain/rain.h"
+#include "saver/saver.h"
+
+// EM_JS rather than EM_ASM: EM_ASM's $0 is no C++ a pedantic build takes.
+EM_JS(void, tevrin_page_refuse, (const char *text), { Module.tell(UTF8ToString(text), 1); });
+
+int main(int argc, char **argv)
+{
+    RainSettings settings;
+    RainSettings_Default(&settings, 0);
+    char line[512];
+    if (RainSettings_TakeOptions(&settings, &argc, argv, line, sizeof line) != RAIN_OPTION_TAKEN) {
+        tevrin_page_refuse(line);
+        return 2;
+    }
+    if (argc > 1) {
+        snprintf(line, sizeof line, "Unknown option \"%.64s\": see tevrin --help", argv[1]);
+        tevrin_page_refuse(line);
+        return 2;
+    }
+    if (!RainSettings_CheckFaces(&settings, line, sizeof line)) {
+        tevrin_page_refuse(line);
+        return 2;
+    }
+    // The page's canvas is the window it is handed: no input ends it.
+    return Saver_Main("#canvas", &settings);
+}

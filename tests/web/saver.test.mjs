@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: Zlib
+// The saver's page in headless Chromium: the whole window in device pixels,
+// equal to the reference drawing before and after a resize; one frame a tick
+// and none while hidden, the rain keeping its clock; offline from its service
+// worker and installable; full screen on a double click or F, out with
+// Escape; the pointer hidden when still; a setting it cannot take shown.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { address, launch, root, serve, site } from "./browser.mjs";
+
+const matcher = process.env.TEVRIN_WEB_MATCH || path.join(root, "build/tests/web/tevrin_web_match");
+const artifacts = path.join(site, "test");
+const saver = address + "saver.html";
+// SwiftShader and Mesa round a few half-way blends a level apart (see
+// page.test.mjs); a wrong tick differs by whole glyphs.
+const tolerance = 1;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+let server;
+let browser;
+before(async () => {
+  fs.mkdirSync(artifacts, { recursive: true });
+  server = await serve();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  server?.kill();
+});
+
+// Counts the frames the page draws: the saver shows each with one draw of
+// its canvas.
+function countFrames() {
+  window.tevrinFrames = 0;
+  const draw = WebGL2RenderingContext.prototype.drawArrays;
+  WebGL2RenderingContext.prototype.drawArrays = function (...args) {
+    window.tevrinFrames++;
+    return draw.apply(this, args);
+  };
+}
+
+async function open(messages, query = "", viewport = { width: 1280, height: 720, deviceScaleFactor: 2 }) {
+  const page = await browser.newPage();
+  page.on("console", (m) => messages.push({ type: m.type(), text: m.text() }));
+  page.on("pageerror", (e) => messages.push({ type: "pageerror", text: String(e) }));
+  await page.setViewport(viewport);
+  await page.evaluateOnNewDocument(countFrames);
+  await page.goto(saver + query);
+  await page.waitForFunction(() => window.tevrinFrames > 0, { timeout: 60000 });
+  return page;
+}
+
+const frames = (page) => page.evaluate(() => [window.tevrinFrames, performance.now()]);
+const errors = (messages) => messages.filter((m) => m.type === "error" || m.type === "pageerror");
+
+// The whole page as the display shows it, saved as `name`.
+async function shoot(page, name) {
+  const file = path.join(artifacts, name);
+  await page.screenshot({ path: file });
+  return file;
+}
+
+// The tick whose reference drawing, at the picture's size with the page's
+// settings, the picture shows; a failure with the matcher's figures if none.
+function matchedTick(file, settings, lastTick = 3000) {
+  let out;
+  try {
+    out = execFileSync(matcher, [file, String(lastTick), String(tolerance), "0", ...settings], {
+      encoding: "utf8",
+      env: { ...process.env, SDL_RENDER_DRIVER: "opengles2" },
+    });
+  } catch (e) {
+    assert.fail(`${file}: ${e.stdout || e.message}`);
+  }
+  console.log(`${path.basename(file)}: ${out.trim()}`);
+  const tick = Number(/^tick (\d+)/m.exec(out)[1]);
+  // Before any column comes into sight every field is the same black.
+  assert.ok(tick >= 30, `${file}: tick ${tick}, too early to tell one field from another`);
+  return tick;
+}
+
+async function pageSize(page) {
+  return page.evaluate(() => ({
+    canvas: [document.querySelector("canvas").width, document.querySelector("canvas").height],
+    scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
+    inner: [innerWidth, innerHeight],
+  }));
+}
+
+test("the saver fills the window in device pixels, as the reference draws it, and follows a resize", async () => {
+  // A size that follows the display is 32 points at a ratio of 2.
+  const messages = [];
+  let page = await open(messages);
+  assert.equal(await page.title(), "Tevrin");
+  assert.deepEqual(await pageSize(page), { canvas: [2560, 1440], scroll: [1280, 720], inner: [1280, 720] });
+  await sleep(1000);
+  matchedTick(await shoot(page, "saver.png"), ["--size=32"]);
+  await page.close();
+
+  // The rain after a resize is a new field: seeded, it starts as a fresh one
+  // does, and fast, it has columns in sight within a second.
+  page = await open(messages, "?seed=7&speed=120");
+  await page.setViewport({ width: 1024, height: 768, deviceScaleFactor: 2 });
+  await page.waitForFunction(() => document.querySelector("canvas").width === 2048);
+  await sleep(1500);
+  assert.deepEqual(await pageSize(page), { canvas: [2048, 1536], scroll: [1024, 768], inner: [1024, 768] });
+  matchedTick(await shoot(page, "saver-resized.png"), ["--size=32", "--seed=7"]);
+  await page.close();
+  assert.deepEqual(errors(messages), []);
+});
+
+// Frames over five seconds: one a tick, never one a refresh of the display.
+const rates = [
+  { query: "", expect: 150, within: 10 },
+  { query: "?speed=60", expect: 300, within: 20 },
+];
+
+for (const { query, expect, within } of rates) {
+  test(`the saver at ${query || "its default speed"} draws ${expect} ± ${within} frames in 5 s`, async () => {
+    const messages = [];
+    const page = await open(messages, query, { width: 640, height: 360, deviceScaleFactor: 1 });
+    await sleep(1000);
+    const [n0, t0] = await frames(page);
+    await sleep(5000);
+    const [n1, t1] = await frames(page);
+    const drawn = ((n1 - n0) * 5000) / (t1 - t0);
+    console.log(`${query || "default"}: ${n1 - n0} frames in ${(t1 - t0).toFixed(0)} ms`);
+    assert.ok(Math.abs(drawn - expect) <= within, `${drawn.toFixed(1)} frames in 5 s`);
+    await page.close();
+    assert.deepEqual(errors(messages), []);
+  });
+}
+
+test("a hidden saver draws nothing and comes back at the tick its clock has reached", async () => {
+  const messages = [];
+  const page = await open(messages, "", { width: 640, height: 360, deviceScaleFactor: 1 });
+  const session = await page.createCDPSession();
+  const { windowId } = await session.send("Browser.getWindowForTarget");
+  const windowState = (state) =>
+    session.send("Browser.setWindowBounds", { windowId, bounds: { windowState: state } });
+  await sleep(2000);
+
+  const shotFrom = Date.now();
+  const before = await shoot(page, "saver-before-hidden.png");
+  const shotAt = Date.now();
+  await windowState("minimized");
+  await page.waitForFunction(() => document.hidden);
+  const [hiddenFrames] = await frames(page);
+  await sleep(3000);
+  const [stillHiddenFrames] = await frames(page);
+  assert.equal(stillHiddenFrames, hiddenFrames, "frames drawn while hidden");
+
+  const shownAt = Date.now();
+  await windowState("normal");
+  await page.waitForFunction((n) => !document.hidden && window.tevrinFrames > n, {}, stillHiddenFrames);
+  const afterwards = await shoot(page, "saver-after-hidden.png");
+  const backAt = Date.now();
+  const shown = matchedTick(before, []);
+  const back = matchedTick(afterwards, []);
+  // Every tick of the hidden time ran: the first frame after shows at least
+  // the ticks from the first picture to the page's return, and no more than
+  // those from just before the first picture to the second (a frame may be
+  // a tick old when its picture is taken).
+  const low = Math.floor(((shownAt - shotAt) * 30) / 1000) - 1;
+  const high = Math.ceil(((backAt - shotFrom) * 30) / 1000) + 2;
+  assert.ok(back - shown >= low && back - shown <= high,
+    `ticks ${shown} then ${back}: ${back - shown} between, not within ${low}..${high}`);
+  await page.close();
+  assert.deepEqual(errors(messages), []);
+});
+
+test("the saver is installable and draws from its cache with no network", async () => {
+  const messages = [];
+  const page = await open(messages, "?speed=20", { width: 640, height: 360, deviceScaleFactor: 1 });
+  await page.waitForFunction(async () => (await navigator.serviceWorker.ready).active !== null);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+  const session = await page.createCDPSession();
+  const { installabilityErrors } = await session.send("Page.getInstallabilityErrors");
+  assert.deepEqual(installabilityErrors, []);
+  const { errors: manifestErrors, data } = await session.send("Page.getAppManifest");
+  assert.deepEqual(manifestErrors, []);
+  const manifest = JSON.parse(data);
+  assert.deepEqual([manifest.name, manifest.display, manifest.theme_color],
+    ["Tevrin", "fullscreen", "#000000"]);
+  // One cache, named after the version in CMakeLists.txt.
+  const version = /project\(tevrin VERSION ([0-9.]+)/.exec(
+    fs.readFileSync(path.join(root, "CMakeLists.txt"), "utf8"))[1];
+  assert.deepEqual(await page.evaluate(() => caches.keys()), [`tevrin-saver-${version}`]);
+
+  await page.setOfflineMode(true);
+  await page.reload();
+  await page.waitForFunction(() => window.tevrinFrames > 0, { timeout: 60000 });
+  assert.equal(await page.title(), "Tevrin");
+  const fromWorker = await page.evaluate(() =>
+    performance.getEntriesByType("resource").filter((e) => e.name.endsWith(".wasm")).map((e) => e.workerStart > 0));
+  assert.deepEqual(fromWorker, [true], "the program did not come through the service worker");
+  await page.setOfflineMode(false);
+  await page.close();
+  assert.deepEqual(errors(messages).filter((m) => !m.text.includes("net::ERR_INTERNET_DISCONNECTED")), []);
+});
+
+test("a double click or F puts the saver in full screen, Escape takes it out; a still pointer hides", async () => {
+  const messages = [];
+  const page = await open(messages, "", { width: 640, height: 360, deviceScaleFactor: 1 });
+  const full = () => page.evaluate(() => document.fullscreenElement !== null);
+  await page.mouse.click(320, 180, { clickCount: 2 });
+  await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+  await page.keyboard.press("f");
+  await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+  assert.equal(await full(), false);
+
+  const cursor = () => page.$eval("canvas", (c) => getComputedStyle(c).cursor);
+  await page.mouse.move(100, 100);
+  await page.mouse.move(110, 120);
+  assert.notEqual(await cursor(), "none", "the pointer hid while it moved");
+  await page.waitForFunction(() => getComputedStyle(document.querySelector("canvas")).cursor === "none",
+    { timeout: 10000 });
+  await page.close();
+  assert.deepEqual(errors(messages), []);
+});
+
+test("the saver shows a setting it cannot take in place of the rain", async () => {
+  const messages = [];
+  const page = await browser.newPage();
+  page.on("console", (m) => messages.push({ type: m.type(), text: m.text() }));
+  await page.goto(saver + "?speed=0");
+  const shown = await (await page.waitForSelector("pre#message", { timeout: 60000 }))
+    .evaluate((e) => e.textContent);
+  for (const words of ["--speed", "1 to 120", '"0"']) assert.ok(shown.includes(words), shown);
+  assert.equal(await page.$$eval("canvas", (c) => c.length), 0, "a canvas beside the line");
+  assert.ok(messages.some((m) => m.type === "error" && m.text === shown), "not in the console");
+  await page.close();
+});
