@@ -13,8 +13,10 @@ target_link_options(tevrin PRIVATE -sASYNCIFY -sALLOW_MEMORY_GROWTH
     -sENVIRONMENT=web --js-library=${library} -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=tevrin_sdl_helpers)
 set_property(TARGET tevrin APPEND PROPERTY LINK_DEPENDS ${library})
 
+# What both pages tell the program, and how it answers them.
 set(page ${CMAKE_BINARY_DIR}/index.html)
 configure_file(${CMAKE_SOURCE_DIR}/src/app/web/index.html ${page} COPYONLY)
+configure_file(${CMAKE_SOURCE_DIR}/src/app/web/module.js ${CMAKE_BINARY_DIR}/module.js COPYONLY)
 
 # The saver: its own pixels and wait (src/saver/web/), no audio, no images.
 include(cmake/saver.cmake)
@@ -31,19 +33,8 @@ set_property(TARGET tevrin_saver APPEND PROPERTY LINK_DEPENDS ${library} ${saver
 configure_file(${saver_web}/saver.html ${CMAKE_BINARY_DIR}/saver.html COPYONLY)
 configure_file(${saver_web}/saver.webmanifest ${CMAKE_BINARY_DIR}/saver.webmanifest COPYONLY)
 configure_file(${saver_web}/saver-worker.js ${CMAKE_BINARY_DIR}/saver-worker.js @ONLY)
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(saver_icons)
-foreach(size 192 512)
-    math(EXPR factor "${size} / 64")
-    set(icon ${CMAKE_BINARY_DIR}/icon-${size}.png)
-    add_custom_command(
-        OUTPUT ${icon}
-        COMMAND Python3::Interpreter ${saver_web}/icon.py
-                ${CMAKE_SOURCE_DIR}/resources/icon.png ${icon} ${factor}
-        DEPENDS ${saver_web}/icon.py ${CMAKE_SOURCE_DIR}/resources/icon.png
-        VERBATIM)
-    list(APPEND saver_icons ${icon})
-endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/resources/icon-192.png ${CMAKE_BINARY_DIR}/icon-192.png COPYONLY)
+configure_file(${CMAKE_SOURCE_DIR}/resources/icon-512.png ${CMAKE_BINARY_DIR}/icon-512.png COPYONLY)
 set(saver_files saver.html saver-worker.js saver.webmanifest icon-192.png icon-512.png
     tevrin-saver.js tevrin-saver.wasm)
 
@@ -63,10 +54,12 @@ list(SORT notice_entries)
 set(zip ${CMAKE_BINARY_DIR}/tevrin-web.zip)
 add_custom_command(
     OUTPUT ${zip}
-    COMMAND ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip index.html tevrin.js tevrin.wasm
+    COMMAND ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip index.html module.js tevrin.js tevrin.wasm
             ${saver_files} LICENSE LiberationMono-LICENSE.txt NotoSansCJK-LICENSE.txt
             ${notice_entries}
-    DEPENDS tevrin ${page} tevrin_saver ${saver_icons} ${saver_web}/saver.html
+    DEPENDS tevrin ${page} ${CMAKE_SOURCE_DIR}/src/app/web/module.js tevrin_saver
+            ${CMAKE_SOURCE_DIR}/resources/icon-192.png ${CMAKE_SOURCE_DIR}/resources/icon-512.png
+            ${saver_web}/saver.html
             ${saver_web}/saver.webmanifest ${saver_web}/saver-worker.js
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     COMMENT "Packing tevrin-web.zip"

@@ -5,6 +5,7 @@ import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import { after, before } from "node:test";
 import puppeteer from "puppeteer-core";
 
 export const root = path.resolve(import.meta.dirname, "../..");
@@ -51,4 +52,27 @@ export async function launch() {
   });
   browser.process().once("exit", () => fs.rmSync(profile, { recursive: true, force: true }));
   return browser;
+}
+
+// The native tool that judges a picture (tests/web/match.cpp), and where the
+// tests leave their pictures.
+export const matcher =
+  process.env.TEVRIN_WEB_MATCH || path.join(root, "build/tests/web/tevrin_web_match");
+export const artifacts = path.join(site, "test");
+
+// Serves the site and starts Chromium before a file's tests, and stops both
+// after them. Returns how to reach the browser.
+export function useBrowser() {
+  let server;
+  let browser;
+  before(async () => {
+    fs.mkdirSync(artifacts, { recursive: true });
+    server = await serve();
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+    server?.kill();
+  });
+  return () => browser;
 }

@@ -7,12 +7,10 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { PNG } from "pngjs";
-import { address, launch, root, serve, site } from "./browser.mjs";
+import { address, artifacts, matcher, useBrowser } from "./browser.mjs";
 
-const matcher = process.env.TEVRIN_WEB_MATCH || path.join(root, "build/tests/web/tevrin_web_match");
-const artifacts = path.join(site, "test");
 const W = 800;
 const H = 600;
 // The frame-rate text stays inside this top-left box; "FPS:" alone has about
@@ -25,21 +23,11 @@ const corner = { w: 100, h: 21, numberX: 50 };
 // (0 to 26 seen). A wrong tick differs by whole glyphs, far beyond this.
 const tolerance = 1;
 
-let server;
-let browser;
-before(async () => {
-  fs.mkdirSync(artifacts, { recursive: true });
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.kill();
-});
+const browser = useBrowser();
 
 // Opens the page at `query`; `console` collects what the page writes there.
 async function open(console, setup, query = "") {
-  const page = await browser.newPage();
+  const page = await browser().newPage();
   page.on("console", (m) => console.push({ type: m.type(), text: m.text() }));
   page.on("pageerror", (e) => console.push({ type: "pageerror", text: String(e) }));
   if (setup) await page.evaluateOnNewDocument(setup);

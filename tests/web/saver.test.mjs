@@ -8,28 +8,16 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { after, before, test } from "node:test";
-import { address, launch, root, serve, site } from "./browser.mjs";
+import { test } from "node:test";
+import { address, artifacts, matcher, root, useBrowser } from "./browser.mjs";
 
-const matcher = process.env.TEVRIN_WEB_MATCH || path.join(root, "build/tests/web/tevrin_web_match");
-const artifacts = path.join(site, "test");
 const saver = address + "saver.html";
 // SwiftShader and Mesa round a few half-way blends a level apart (see
 // page.test.mjs); a wrong tick differs by whole glyphs.
 const tolerance = 1;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-let server;
-let browser;
-before(async () => {
-  fs.mkdirSync(artifacts, { recursive: true });
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.kill();
-});
+const browser = useBrowser();
 
 // Counts the frames the page draws: the saver shows each with one draw of
 // its canvas.
@@ -43,7 +31,7 @@ function countFrames() {
 }
 
 async function open(messages, query = "", viewport = { width: 1280, height: 720, deviceScaleFactor: 2 }) {
-  const page = await browser.newPage();
+  const page = await browser().newPage();
   page.on("console", (m) => messages.push({ type: m.type(), text: m.text() }));
   page.on("pageerror", (e) => messages.push({ type: "pageerror", text: String(e) }));
   await page.setViewport(viewport);
@@ -228,7 +216,7 @@ test("a double click or F puts the saver in full screen, Escape takes it out; a 
 
 test("the saver shows a setting it cannot take in place of the rain", async () => {
   const messages = [];
-  const page = await browser.newPage();
+  const page = await browser().newPage();
   page.on("console", (m) => messages.push({ type: m.type(), text: m.text() }));
   await page.goto(saver + "?speed=0");
   const shown = await (await page.waitForSelector("pre#message", { timeout: 60000 }))

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: Zlib
+// What a page tells the program it loads: the canvas to draw into, its
+// settings, which come from the page's address as options
+// (?color=amber&speed=20 is --color=amber --speed=20), and where its log lines
+// go: the console.
+var Module = {
+  canvas: document.getElementById("canvas"),
+  arguments: Array.from(new URLSearchParams(location.search),
+                        function (p) { return "--" + p[0] + "=" + p[1]; }),
+  print: function (text) { console.log(text); },
+  printErr: function (text) { console.error(text); },
+  // What the program tells its user: a setting it cannot take stands on the
+  // page in place of the rain.
+  tell: function (text, isError) {
+    (isError ? console.error : console.log)(text);
+    if (isError) {
+      var line = document.createElement("pre");
+      line.id = "message";
+      line.textContent = text;
+      document.body.replaceChild(line, Module.canvas);
+    }
+  }
+};
