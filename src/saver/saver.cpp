@@ -68,6 +68,17 @@ static SDL_Surface *FitRain(Saver *saver)
     return saver->painter ? surface : NULL;
 }
 
+// The settings, with what follows from them: the display's scale only for a
+// size that follows it, and the clock's rate.
+static void TakeSettings(Saver *saver, const RainSettings *settings)
+{
+    if (settings != &saver->settings) {
+        saver->settings = *settings;
+    }
+    saver->scale = settings->size ? 1.0f : Platform_DisplayScale();
+    saver->tick_rate = settings->speed;
+}
+
 Saver *Saver_Create(const void *native_window, const RainSettings *settings)
 {
     Saver *saver = (Saver *)malloc(sizeof *saver);
@@ -77,13 +88,9 @@ Saver *Saver_Create(const void *native_window, const RainSettings *settings)
     }
     memset(saver, 0, sizeof *saver);
     saver->handed = native_window;
-    if (settings) {
-        saver->settings = *settings;
-    } else {
-        RainSettings_Default(&saver->settings, 0);
-    }
-    saver->scale = saver->settings.size ? 1.0f : Platform_DisplayScale();
-    saver->tick_rate = saver->settings.speed;
+    RainSettings defaults;
+    RainSettings_Default(&defaults, 0);
+    TakeSettings(saver, settings ? settings : &defaults);
     saver->ends_on_input = native_window == NULL;
 
     // Sharp on a scaled display: Windows gives an unaware program a
@@ -224,8 +231,7 @@ int Saver_Run(Saver *saver)
             }
             if (saver->handed && Platform_SettingsChanged(&saver->settings)) {
                 // A new rain at once, on its own clock; Present makes its field.
-                saver->scale = saver->settings.size ? 1.0f : Platform_DisplayScale();
-                saver->tick_rate = saver->settings.speed;
+                TakeSettings(saver, &saver->settings);
                 clock = TickClock_Make(saver->tick_rate);
                 Rain_Destroy(ActiveRain);
                 ActiveRain = NULL;
