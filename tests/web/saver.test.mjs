@@ -42,6 +42,14 @@ async function open(messages, query = "", viewport = { width: 1280, height: 720,
 }
 
 const frames = (page) => page.evaluate(() => [window.tevrinFrames, performance.now()]);
+
+// A tick draws a frame only when it changes what is seen, and a new field is
+// black until its columns fall into sight, which at 1440 pixels takes over a
+// second: forty frames after `since`, the rain has been in sight for thirty
+// ticks and more, past the black that every field starts with.
+async function rainInSight(page, since = 0) {
+  await page.waitForFunction((n) => window.tevrinFrames >= n, { timeout: 60000 }, since + 40);
+}
 const errors = (messages) => messages.filter((m) => m.type === "error" || m.type === "pageerror");
 
 // The whole page as the display shows it, saved as `name`.
@@ -84,16 +92,16 @@ test("the saver fills the window in device pixels, as the reference draws it, an
   let page = await open(messages);
   assert.equal(await page.title(), "Tevrin");
   assert.deepEqual(await pageSize(page), { canvas: [2560, 1440], scroll: [1280, 720], inner: [1280, 720] });
-  await sleep(1000);
+  await rainInSight(page);
   matchedTick(await shoot(page, "saver.png"), ["--size=32"]);
   await page.close();
 
   // The rain after a resize is a new field: seeded, it starts as a fresh one
-  // does, and fast, it has columns in sight within a second.
+  // does.
   page = await open(messages, "?seed=7&speed=120");
   await page.setViewport({ width: 1024, height: 768, deviceScaleFactor: 2 });
   await page.waitForFunction(() => document.querySelector("canvas").width === 2048);
-  await sleep(1500);
+  await rainInSight(page, (await frames(page))[0]);
   assert.deepEqual(await pageSize(page), { canvas: [2048, 1536], scroll: [1024, 768], inner: [1024, 768] });
   matchedTick(await shoot(page, "saver-resized.png"), ["--size=32", "--seed=7"]);
   await page.close();
@@ -129,7 +137,7 @@ test("a hidden saver draws nothing and comes back at the tick its clock has reac
   const { windowId } = await session.send("Browser.getWindowForTarget");
   const windowState = (state) =>
     session.send("Browser.setWindowBounds", { windowId, bounds: { windowState: state } });
-  await sleep(2000);
+  await rainInSight(page);
 
   const shotFrom = Date.now();
   const before = await shoot(page, "saver-before-hidden.png");
