@@ -50,6 +50,7 @@ const frames = (page) => page.evaluate(() => [window.tevrinFrames, performance.n
 async function rainInSight(page, since = 0) {
   await page.waitForFunction((n) => window.tevrinFrames >= n, { timeout: 60000 }, since + 40);
 }
+
 const errors = (messages) => messages.filter((m) => m.type === "error" || m.type === "pageerror");
 
 // The whole page as the display shows it, saved as `name`.
