@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -302,6 +303,63 @@ TEST_F(WaylandTest, SaverDrawsAndEndsOnAMoveOnly)
 
     XWarpPointer(Dpy(), 0, output_, 0, 0, 0, 0, x + 50, y);
     XSync(Dpy(), False);
+    ExpectCleanExit(Scaled(milliseconds(5000)));
+}
+
+// The saver as swayidle would start it: with no argument it covers the whole
+// output, weston's panel too, with the reference rain, and a key ends it.
+TEST_F(WaylandTest, SaverCoversTheOutputAndEndsOnAKey)
+{
+    ASSERT_FALSE(SaverPath().empty()) << "TEVRIN_SAVER_EXE is not set";
+    std::string error;
+    ASSERT_TRUE(program_.Start({SaverPath()}, WaylandEnv(), error)) << error;
+    Toplevel window;
+    ASSERT_TRUE(WaitUntil([&] { return Describe(window) || program_.HasExited(); },
+                          Scaled(milliseconds(15000))) &&
+                !program_.HasExited())
+        << "no window; saver " << program_.DescribeEnd() << ", stderr: " << program_.Stderr();
+    const auto shown = Clock::now();
+    EXPECT_EQ(window.x, 0);
+    EXPECT_EQ(window.y, 0);
+    EXPECT_EQ(window.width, kOutputWidth);
+    EXPECT_EQ(window.height, kOutputHeight);
+
+    Frame frame;
+    RainStats rain;
+    WaitUntil(
+        [&] {
+            if (Grab(Dpy(), output_, frame, 0, 0, kOutputWidth, kOutputHeight)) {
+                rain = MeasureRain(frame);
+            }
+            return Reaches(rain, kArrivedRain) || program_.HasExited();
+        },
+        Scaled(milliseconds(10000)));
+    ExpectRain(rain, kArrivedRain);
+    std::vector<Frame> shots = {frame};
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(Scaled(milliseconds(100)));
+        if (Grab(Dpy(), output_, frame, 0, 0, kOutputWidth, kOutputHeight)) {
+            shots.push_back(frame);
+        }
+    }
+    const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - shown);
+    if (const char *dir = getenv("E2E_ARTIFACT_DIR")) {
+        SavePpm(shots.back(), std::string(dir) + "/e2e-wayland-saver.ppm");
+    }
+    setenv("WAYLAND_DISPLAY", kSocket, 1);
+    setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "wayland", 1);
+    unsetenv("DISPLAY");
+    ExpectReferenceAtSomeTick(shots, elapsed, false);
+    unsetenv("SDL_VIDEODRIVER");
+
+    // Keys go to the X window under the pointer, weston's output, and from
+    // there to the saver.
+    Display *dpy = Dpy();
+    const KeyCode space = XKeysymToKeycode(dpy, XStringToKeysym("space"));
+    XTestFakeKeyEvent(dpy, space, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, space, False, CurrentTime);
+    XSync(dpy, False);
     ExpectCleanExit(Scaled(milliseconds(5000)));
 }
 
