@@ -821,10 +821,10 @@ class XscreensaverTest : public SaverTest
                command.WaitForExit(Scaled(milliseconds(5000))) && command.ExitedWith(0);
     }
 
-    // How many processes of the hack run as `user`, xscreensaver's unless said.
-    int HacksRunning(const std::string &user = "65534")
+    // How many processes of the hack run as xscreensaver's user.
+    int HacksRunning()
     {
-        FILE *pgrep = popen(("pgrep -c -u " + user + " -x '" + Name() + "'").c_str(), "r");
+        FILE *pgrep = popen(("pgrep -c -u 65534 -x '" + Name() + "'").c_str(), "r");
         int count = -1;
         if (pgrep) {
             if (fscanf(pgrep, "%d", &count) != 1) {
@@ -999,12 +999,19 @@ class MateSaverTest : public XscreensaverTest
         ASSERT_EQ(access("/usr/bin/mate-screensaver", X_OK), 0) << "mate-screensaver is missing";
         const std::string runtime = home_ + "/runtime";
         ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+        env_ = ProgramEnv();
+        env_["HOME"] = home_;
+        env_["XDG_RUNTIME_DIR"] = runtime;
+        env_["XDG_CURRENT_DESKTOP"] = std::string("MATE");
+        env_["XDG_CONFIG_HOME"] = std::nullopt;
+        env_["XDG_DATA_HOME"] = std::nullopt;
         // The session's one program says where the bus is and who it is,
-        // and sleeps until it is ended, which ends the bus.
+        // and sleeps until it is ended, which ends the bus. The services
+        // the bus starts, dconf's among them, keep the session's home.
         std::string error;
         ASSERT_TRUE(session_.Start({"/usr/bin/dbus-run-session", "--", "/bin/sh", "-c",
                                     "echo \"$$ $DBUS_SESSION_BUS_ADDRESS\"; exec sleep 3600"},
-                                   ProgramEnv(), error))
+                                   env_, error))
             << error;
         std::string address;
         ASSERT_TRUE(WaitUntil(
@@ -1014,13 +1021,7 @@ class MateSaverTest : public XscreensaverTest
             },
             milliseconds(10000)))
             << "no session bus: " << session_.DescribeEnd() << " " << session_.Stderr();
-        env_ = ProgramEnv();
-        env_["HOME"] = home_;
-        env_["XDG_RUNTIME_DIR"] = runtime;
-        env_["XDG_CURRENT_DESKTOP"] = std::string("MATE");
         env_["DBUS_SESSION_BUS_ADDRESS"] = address;
-        env_["XDG_CONFIG_HOME"] = std::nullopt;
-        env_["XDG_DATA_HOME"] = std::nullopt;
         ASSERT_TRUE(
             Run({"/usr/bin/gsettings", "set", "org.mate.screensaver", "lock-enabled", "false"}));
         ASSERT_TRUE(Run({"/usr/bin/gsettings", "set", "org.mate.screensaver", "mode", "single"}));
@@ -1137,12 +1138,34 @@ class MateSaverTest : public XscreensaverTest
         return looks.empty() ? std::vector<Frame>() : looks[0];
     }
 
-    // Deactivated, the saver ends its hack.
+    // Whether process `pid` runs, neither ended nor waiting to be reaped.
+    static bool Alive(pid_t pid)
+    {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t name_end = stat.rfind(')');
+        return name_end != std::string::npos && stat.compare(name_end, 3, ") Z") != 0;
+    }
+
+    // Waits for each of `hacks` to end; true if they all did.
+    bool AllEnd(const std::vector<pid_t> &hacks)
+    {
+        return WaitUntil(
+            [&] {
+                return std::none_of(hacks.begin(), hacks.end(),
+                                    [](pid_t pid) { return Alive(pid); });
+            },
+            Scaled(milliseconds(5000)));
+    }
+
+    // Deactivated, the saver ends its hack. (Before the reference is drawn:
+    // the saver takes the window that draws it for the user's return.)
     void Deactivate()
     {
+        const std::vector<pid_t> hacks = HacksOf(program_.Pid());
+        EXPECT_FALSE(hacks.empty());
         EXPECT_TRUE(Command("--deactivate"));
-        EXPECT_TRUE(WaitUntil([&] { return HacksRunning("0") == 0; }, Scaled(milliseconds(5000))))
-            << "the hack outlived --deactivate";
+        EXPECT_TRUE(AllEnd(hacks)) << "the hack outlived --deactivate";
     }
 
     Process session_;
@@ -1156,8 +1179,8 @@ TEST_F(MateSaverTest, RunsTheInstalledEntrysHackAndEndsIt)
     ASSERT_NO_FATAL_FAILURE(StartSaverDaemon());
     milliseconds elapsed{0};
     const auto looks = ActivateAndLook(elapsed, false);
-    ExpectReferenceAtSomeTick(looks, elapsed, false);
     Deactivate();
+    ExpectReferenceAtSomeTick(looks, elapsed, false);
 }
 
 // A user's copy of the entry, with a setting on its Exec line.
@@ -1180,8 +1203,8 @@ TEST_F(MateSaverTest, PassesOnTheSettingsOfTheEntrysExecLine)
     RainSettings settings;
     RainSettings_Default(&settings, 0);
     settings.color[0] = 0xff, settings.color[1] = 0xb0, settings.color[2] = 0x00;
-    ExpectReferenceAtSomeTick(looks, elapsed, false, &settings, RAIN_POINTS);
     Deactivate();
+    ExpectReferenceAtSomeTick(looks, elapsed, false, &settings, RAIN_POINTS);
 }
 
 // The preferences show the chosen theme in their preview, a window of their
@@ -1213,8 +1236,7 @@ TEST_F(MateSaverTest, PreferencesPreviewTheHack)
     const RainSettings placed = PlacedAt(x, y);
     ExpectReferenceAtSomeTick(looks, elapsed, false, x || y ? &placed : nullptr);
     program_.Stop(SIGTERM, milliseconds(5000));
-    EXPECT_TRUE(WaitUntil([&] { return HacksRunning("0") == 0; }, Scaled(milliseconds(5000))))
-        << "the preview outlived the preferences";
+    EXPECT_TRUE(AllEnd(hacks)) << "the preview outlived the preferences";
 }
 
 }  // namespace
