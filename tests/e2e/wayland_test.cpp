@@ -181,6 +181,50 @@ class WaylandTest : public ProgramWindowTest
         return FindToplevel(ReadAll(dump), program_.Pid(), toplevel);
     }
 
+    // Waits for the program's window to appear in weston's scene graph.
+    void WaitForToplevel(Toplevel &window)
+    {
+        ASSERT_TRUE(WaitUntil([&] { return Describe(window) || program_.HasExited(); },
+                              Scaled(milliseconds(15000))) &&
+                    !program_.HasExited())
+            << "no window; program " << program_.DescribeEnd() << ", stderr: " << program_.Stderr();
+    }
+
+    // Waits for rain in `width` x `height` of the output from (x, y), then
+    // takes three more looks a frame or more apart.
+    std::vector<Frame> LooksAtRain(int x, int y, int width, int height)
+    {
+        Frame frame;
+        RainStats rain;
+        WaitUntil(
+            [&] {
+                return Grab(Dpy(), output_, frame, x, y, width, height) &&
+                       Reaches(rain = MeasureRain(frame), kArrivedRain);
+            },
+            Scaled(milliseconds(10000)));
+        ExpectRain(rain, kArrivedRain);
+        std::vector<Frame> shots = {frame};
+        for (int i = 0; i < 3; ++i) {
+            std::this_thread::sleep_for(Scaled(milliseconds(100)));
+            if (Grab(Dpy(), output_, frame, x, y, width, height)) {
+                shots.push_back(frame);
+            }
+        }
+        return shots;
+    }
+
+    // The reference is drawn the same way, in a window of our own there.
+    static void ExpectReferenceOnWeston(const std::vector<Frame> &shots, milliseconds elapsed,
+                                        bool has_text)
+    {
+        setenv("WAYLAND_DISPLAY", kSocket, 1);
+        setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "wayland", 1);
+        unsetenv("DISPLAY");
+        ExpectReferenceAtSomeTick(shots, elapsed, has_text);
+        unsetenv("SDL_VIDEODRIVER");
+    }
+
     static Process *compositor_;
     static std::string runtime_dir_;
     static std::string error_;
@@ -215,10 +259,7 @@ TEST_F(WaylandTest, ShowsTheReferenceRainAndQuitsOnSigterm)
 {
     StartProgram(WaylandEnv());
     Toplevel window;
-    ASSERT_TRUE(WaitUntil([&] { return Describe(window) || program_.HasExited(); },
-                          Scaled(milliseconds(15000))) &&
-                !program_.HasExited())
-        << "no window; program " << program_.DescribeEnd() << ", stderr: " << program_.Stderr();
+    ASSERT_NO_FATAL_FAILURE(WaitForToplevel(window));
     const auto shown = Clock::now();
     EXPECT_EQ(window.title, "Tevrin");
     EXPECT_EQ(window.width, kWidth);
@@ -228,22 +269,7 @@ TEST_F(WaylandTest, ShowsTheReferenceRainAndQuitsOnSigterm)
     ASSERT_LE(window.x + kWidth, kOutputWidth);
     ASSERT_LE(window.y + kHeight, kOutputHeight);
 
-    Frame frame;
-    RainStats rain;
-    WaitUntil(
-        [&] {
-            return Grab(Dpy(), output_, frame, window.x, window.y) &&
-                   Reaches(rain = MeasureRain(frame), kArrivedRain);
-        },
-        Scaled(milliseconds(10000)));
-    ExpectRain(rain, kArrivedRain);
-    std::vector<Frame> shots = {frame};
-    for (int i = 0; i < 3; ++i) {
-        std::this_thread::sleep_for(Scaled(milliseconds(100)));
-        if (Grab(Dpy(), output_, frame, window.x, window.y)) {
-            shots.push_back(frame);
-        }
-    }
+    const std::vector<Frame> shots = LooksAtRain(window.x, window.y, kWidth, kHeight);
     const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - shown);
     if (const char *dir = getenv("E2E_ARTIFACT_DIR")) {
         SavePpm(shots.back(), std::string(dir) + "/e2e-wayland.ppm");
@@ -251,16 +277,11 @@ TEST_F(WaylandTest, ShowsTheReferenceRainAndQuitsOnSigterm)
 
     // 300 ms is 9 ticks: every lit column has moved 45 px or more.
     std::this_thread::sleep_for(Scaled(milliseconds(300)));
+    Frame frame;
     ASSERT_TRUE(Grab(Dpy(), output_, frame, window.x, window.y));
     EXPECT_GE(ChangedRainPixels(shots.back(), frame), 1000) << "the rain does not move";
 
-    // The reference is drawn the same way, in a window of our own there.
-    setenv("WAYLAND_DISPLAY", kSocket, 1);
-    setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "wayland", 1);
-    unsetenv("DISPLAY");
-    ExpectReferenceAtSomeTick(shots, elapsed);
-    unsetenv("SDL_VIDEODRIVER");
+    ExpectReferenceOnWeston(shots, elapsed, true);
 
     kill(program_.Pid(), SIGTERM);
     ExpectCleanExit(Scaled(milliseconds(10000)));
@@ -314,44 +335,19 @@ TEST_F(WaylandTest, SaverCoversTheOutputAndEndsOnAKey)
     std::string error;
     ASSERT_TRUE(program_.Start({SaverPath()}, WaylandEnv(), error)) << error;
     Toplevel window;
-    ASSERT_TRUE(WaitUntil([&] { return Describe(window) || program_.HasExited(); },
-                          Scaled(milliseconds(15000))) &&
-                !program_.HasExited())
-        << "no window; saver " << program_.DescribeEnd() << ", stderr: " << program_.Stderr();
+    ASSERT_NO_FATAL_FAILURE(WaitForToplevel(window));
     const auto shown = Clock::now();
     EXPECT_EQ(window.x, 0);
     EXPECT_EQ(window.y, 0);
     EXPECT_EQ(window.width, kOutputWidth);
     EXPECT_EQ(window.height, kOutputHeight);
 
-    Frame frame;
-    RainStats rain;
-    WaitUntil(
-        [&] {
-            if (Grab(Dpy(), output_, frame, 0, 0, kOutputWidth, kOutputHeight)) {
-                rain = MeasureRain(frame);
-            }
-            return Reaches(rain, kArrivedRain) || program_.HasExited();
-        },
-        Scaled(milliseconds(10000)));
-    ExpectRain(rain, kArrivedRain);
-    std::vector<Frame> shots = {frame};
-    for (int i = 0; i < 3; ++i) {
-        std::this_thread::sleep_for(Scaled(milliseconds(100)));
-        if (Grab(Dpy(), output_, frame, 0, 0, kOutputWidth, kOutputHeight)) {
-            shots.push_back(frame);
-        }
-    }
+    const std::vector<Frame> shots = LooksAtRain(0, 0, kOutputWidth, kOutputHeight);
     const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - shown);
     if (const char *dir = getenv("E2E_ARTIFACT_DIR")) {
         SavePpm(shots.back(), std::string(dir) + "/e2e-wayland-saver.ppm");
     }
-    setenv("WAYLAND_DISPLAY", kSocket, 1);
-    setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "wayland", 1);
-    unsetenv("DISPLAY");
-    ExpectReferenceAtSomeTick(shots, elapsed, false);
-    unsetenv("SDL_VIDEODRIVER");
+    ExpectReferenceOnWeston(shots, elapsed, false);
 
     // Keys go to the X window under the pointer, weston's output, and from
     // there to the saver.
