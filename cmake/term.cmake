@@ -1,18 +1,20 @@
 # SPDX-License-Identifier: Zlib
 # tevrin-term: the rain in a terminal, on the C and C++ runtime alone.
 
-# The grid, its diff and the loop, without the platform, for the tests too.
+# All of it but the entry point, for the tests too.
 add_library(tevrin_term_core STATIC
     src/term/grid.cpp
     src/term/options.cpp
     src/term/term.cpp)
 target_link_libraries(tevrin_term_core PUBLIC tevrin_field)
 target_compile_definitions(tevrin_term_core PRIVATE TEVRIN_VERSION="${PROJECT_VERSION}")
-
 if(WIN32)
-    add_executable(tevrin_term src/term/windows/terminal.cpp)
+    set(term_platform windows)
 else()
-    add_executable(tevrin_term src/term/posix/terminal.cpp)
+    set(term_platform posix)
 endif()
+target_sources(tevrin_term_core PRIVATE src/term/${term_platform}/terminal.cpp)
+
+add_executable(tevrin_term src/term/${term_platform}/entry.cpp)
 target_link_libraries(tevrin_term PRIVATE tevrin_term_core)
 set_target_properties(tevrin_term PROPERTIES OUTPUT_NAME tevrin-term)

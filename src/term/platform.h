@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Zlib
 // What the terminal front end needs of the operating system: the terminal's
 // modes, its size, writes, keys, signals and the time. One file a platform
-// (src/term/<platform>/terminal.cpp), chosen by the build; it also holds the
-// entry point, which hands Term_Main its arguments in UTF-8.
+// (src/term/<platform>/terminal.cpp), chosen by the build, beside the entry
+// point there that hands Term_Main its arguments in UTF-8.
 #pragma once
 
 #include <stddef.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Zlib
 // The terminal on POSIX: termios for the keys, signals caught into flags
-// that only pselect lets in, and the entry point.
+// that only pselect lets in.
 #include <errno.h>
 #include <fcntl.h>
 #include <locale.h>
@@ -16,7 +16,6 @@
 #include <wchar.h>
 
 #include "term/platform.h"
-#include "term/term.h"
 
 // The signals the program answers: those that end it, then suspend,
 // continue and resize.
@@ -245,9 +244,4 @@ int TermPlatform_CharWidth(uint32_t code)
     const int width = wcwidth((wchar_t)code);
     uselocale(before);
     return width;
-}
-
-int main(int argc, char **argv)
-{
-    return Term_Main(argc, argv);
 }
