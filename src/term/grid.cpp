@@ -51,20 +51,33 @@ static int SquaredDistance(int r, int g, int b, int r2, int g2, int b2)
     return (r - r2) * (r - r2) + (g - g2) * (g - g2) + (b - b2) * (b - b2);
 }
 
-int TermColor_Nearest256(int r, int g, int b)
+// The cube's level nearest to a channel, the lower on a tie.
+static int NearestLevel(int value, int *level)
 {
     static const int kLevels[6] = {0, 95, 135, 175, 215, 255};
-    int best = 16, best_distance = -1;
-    for (int index = 16; index < 256; index++) {
-        int pr, pg, pb;
-        if (index < 232) {
-            const int cube = index - 16;
-            pr = kLevels[cube / 36], pg = kLevels[cube / 6 % 6], pb = kLevels[cube % 6];
-        } else {
-            pr = pg = pb = 8 + 10 * (index - 232);
+    int best = 0;
+    for (int i = 1; i < 6; i++) {
+        if (abs(value - kLevels[i]) < abs(value - kLevels[best])) {
+            best = i;
         }
-        const int distance = SquaredDistance(r, g, b, pr, pg, pb);
-        if (best_distance < 0 || distance < best_distance) {
+    }
+    *level = kLevels[best];
+    return best;
+}
+
+int TermColor_Nearest256(int r, int g, int b)
+{
+    // Every cell of every frame asks, so the cube is not searched whole: a
+    // squared distance is a sum over the channels, so the nearest of the
+    // cube is each channel's nearest level, and the lower index on a tie.
+    int pr, pg, pb;
+    const int cube =
+        16 + 36 * NearestLevel(r, &pr) + 6 * NearestLevel(g, &pg) + NearestLevel(b, &pb);
+    int best = cube, best_distance = SquaredDistance(r, g, b, pr, pg, pb);
+    for (int index = 232; index < 256; index++) {
+        const int grey = 8 + 10 * (index - 232);
+        const int distance = SquaredDistance(r, g, b, grey, grey, grey);
+        if (distance < best_distance) {
             best = index;
             best_distance = distance;
         }

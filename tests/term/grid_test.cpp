@@ -28,6 +28,45 @@ TEST(TermColor, Nearest256IsTheClosestEntryAboveFifteenLowerOnATie)
     }
 }
 
+// Every entry 16 to 255 looked at, the lower index kept on a tie.
+static int Nearest256BySearch(int r, int g, int b)
+{
+    static const int kLevels[6] = {0, 95, 135, 175, 215, 255};
+    int best = 16, best_distance = -1;
+    for (int index = 16; index < 256; index++) {
+        const int cube = index - 16, grey = 8 + 10 * (index - 232);
+        const int pr = index < 232 ? kLevels[cube / 36] : grey;
+        const int pg = index < 232 ? kLevels[cube / 6 % 6] : grey;
+        const int pb = index < 232 ? kLevels[cube % 6] : grey;
+        const int distance = (r - pr) * (r - pr) + (g - pg) * (g - pg) + (b - pb) * (b - pb);
+        if (best_distance < 0 || distance < best_distance) {
+            best = index;
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
+TEST(TermColor, Nearest256AgreesWithASearchOfThePalette)
+{
+    // Channel values on the cube's levels, halfway between them and between
+    // two greys, where ties fall, and others in between.
+    std::vector<int> values = {0, 95, 135, 175, 215, 255};
+    for (int v = 0; v < 256; v++) {
+        if (v % 10 == 3 || v % 20 == 15) {
+            values.push_back(v);
+        }
+    }
+    for (int r : values) {
+        for (int g : values) {
+            for (int b : values) {
+                ASSERT_EQ(TermColor_Nearest256(r, g, b), Nearest256BySearch(r, g, b))
+                    << r << "," << g << "," << b;
+            }
+        }
+    }
+}
+
 TEST(TermColor, NearestBasicIsTheClosestOfRedToWhiteLowerOnATie)
 {
     const NearestCase cases[] =
