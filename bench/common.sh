@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: Zlib
+# shellcheck shell=bash
 # What the bench scripts share. Sourced, from the source's top folder.
 
 # Configures the build folder `build` with the tests (the benchmarks come

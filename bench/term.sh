@@ -129,9 +129,11 @@ done
 
 echo "== tevrin-term by the model, the same ticks"
 printf '%-16s %8s %14s %12s %14s\n' mode frames "cells/frame" bytes/frame "bytes/cell"
+# The measured seconds' ticks, at the default 30 a second.
 for mode in truecolor 256; do
-    printf '%-16s %8s %14s %12s %14s\n' "$mode" \
-        $("$frames_tool" "$cols" "$rows" $((warmup * 30)) $((seconds * 30)) "$mode")
+    read -r frames cells bytes per_cell < <("$frames_tool" "$cols" "$rows" $((warmup * 30)) \
+        $((seconds * 30)) "$mode")
+    printf '%-16s %8s %14s %12s %14s\n' "$mode" "$frames" "$cells" "$bytes" "$per_cell"
 done
 
 echo "== goals"
