@@ -101,14 +101,6 @@ class Tmux
     {
         return Run("capture-pane -p -e -N -t m");
     }
-    // Waits, up to about ten seconds, for the pane's program to end.
-    bool WaitDead()
-    {
-        for (int i = 0; i < 200 && Display("#{pane_dead}") != "1"; i++) {
-            Pause(50);
-        }
-        return Display("#{pane_dead}") == "1";
-    }
 
   private:
     std::string socket_;
@@ -335,7 +327,7 @@ static pid_t ProgramPid(Tmux &tmux)
 // Stops the pane's program and captures what the pane shows once tmux has
 // read all it wrote, then lets the program go on. tmux would continue its
 // pane's own process at once, so the program runs under a shell.
-static std::string StillCapture(Tmux &tmux)
+static std::string StillCapture(Tmux &tmux, long *writes = nullptr)
 {
     const pid_t pid = ProgramPid(tmux);
     if (pid <= 0) {
@@ -351,6 +343,10 @@ static std::string StillCapture(Tmux &tmux)
         }
         capture = again;
     }
+    if (writes) {
+        const std::string io = Output("cat /proc/" + std::to_string(pid) + "/io");
+        *writes = atol(io.c_str() + io.find("syscw:") + 6);
+    }
     kill(pid, SIGCONT);
     return capture;
 }
@@ -359,11 +355,12 @@ static std::string StillCapture(Tmux &tmux)
 // field, which started at `start`, for up to about twenty seconds. A stop
 // can fall inside a long write, so a picture of no tick is taken again.
 static int WaitForTick(Tmux &tmux, const Reading &reading, int cols, int rows,
-                       Clock::time_point start, std::string *why, int lit = 20)
+                       Clock::time_point start, std::string *why, int lit = 20,
+                       long *writes = nullptr)
 {
     *why = "fewer than " + std::to_string(lit) + " cells lit";
     for (int attempt = 0, misses = 0; attempt < 100 && misses < 5; attempt++) {
-        const std::vector<PaneCell> pane = ParseCapture(StillCapture(tmux), cols, rows);
+        const std::vector<PaneCell> pane = ParseCapture(StillCapture(tmux, writes), cols, rows);
         // The program runs no more ticks than the time it ran allows.
         const auto ran =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
@@ -426,4 +423,169 @@ TEST(TermPane, ShowsTheFieldCellForCellInEachMode)
             << arguments[1] << ": " << why;
         EXPECT_EQ(tmux.Display("#{alternate_on} #{cursor_flag}"), "1 0");
     }
+}
+
+struct EnvironmentCase {
+    const char *env;
+    TermColorMode mode;
+};
+
+// Without --colormode the environment chooses, as a terminal sets it.
+TEST(TermPane, EnvironmentChoosesTheMode)
+{
+    const EnvironmentCase cases[] = {
+        {"NO_COLOR=1 COLORTERM=truecolor", TERM_COLOR_MONO},
+        {"COLORTERM=truecolor", TERM_COLOR_TRUE},
+        {"TERM=xterm-direct", TERM_COLOR_TRUE},
+        {"TERM=tmux-256color", TERM_COLOR_256},
+        {"TERM=xterm", TERM_COLOR_16},
+    };
+    const std::vector<std::string> arguments = {"--color", "amber", "--seed", "4"};
+    for (const EnvironmentCase &c : cases) {
+        Tmux tmux;
+        const Clock::time_point start = Clock::now();
+        tmux.Start(Command(arguments, c.env), 60, 20);
+        std::string why;
+        EXPECT_GE(WaitForTick(tmux, Reading(arguments, c.mode), 60, 20, start, &why), 0)
+            << c.env << ": " << why;
+    }
+}
+
+// A resize starts the field afresh at the new size.
+TEST(TermPane, ResizeStartsTheFieldAgain)
+{
+    const std::vector<std::string> arguments = {"--colormode", "256", "--seed", "8"};
+    const Reading reading(arguments, TERM_COLOR_16);
+    Tmux tmux;
+    Clock::time_point start = Clock::now();
+    tmux.Start(Command(arguments), 50, 15);
+    std::string why;
+    EXPECT_GE(WaitForTick(tmux, reading, 50, 15, start, &why), 0) << why;
+    start = Clock::now();
+    tmux.Run("resize-window -t m -x 90 -y 28");
+    EXPECT_GE(WaitForTick(tmux, reading, 90, 28, start, &why), 0) << why;
+}
+
+struct EndCase {
+    const char *keys;   // sent by tmux, or else
+    int signal;         // sent to the program
+    const char *after;  // what the shell says after it
+};
+
+// Waits, up to about ten seconds, for the pane to show `text`.
+static std::string WaitForText(Tmux &tmux, const std::string &text)
+{
+    std::string screen;
+    for (int i = 0; i < 200 && screen.find(text) == std::string::npos; i++) {
+        Pause(50);
+        screen = tmux.Run("capture-pane -p -t m");
+    }
+    return screen;
+}
+
+// However it ends, the pane is back on its main screen as it was, the cursor
+// shown and the terminal's modes as before (the shell reads them after it).
+// The shell ignores Ctrl-C itself and stays, so that the pane lives on.
+TEST(TermPane, EndingLeavesTheTerminalAsItWas)
+{
+    const EndCase cases[] = {
+        {"q", 0, "icanon echo status 0"},
+        {"Q", 0, "icanon echo status 0"},
+        {"Escape", 0, "icanon echo status 0"},
+        {"C-c", 0, "icanon echo status 130"},
+        {nullptr, SIGTERM, "icanon echo status 143"},
+        {nullptr, SIGHUP, "icanon echo status 129"},
+        {nullptr, SIGQUIT, "icanon echo status 131"},
+    };
+    for (const EndCase &c : cases) {
+        const std::string what = c.keys ? c.keys : std::to_string(c.signal);
+        Tmux tmux;
+        std::string command = Command({"--colormode", "truecolor"});
+        command = "trap '' INT; ulimit -c 0; echo before; " +
+                  command.substr(0, command.rfind(';')) +
+                  "; s=$?; stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon -e echo "
+                  "-e -echo | tr '\\n' ' '; echo status $s; sleep 60";
+        tmux.Start(command, 40, 10);
+        for (int i = 0; i < 100 && tmux.Display("#{alternate_on}") != "1"; i++) {
+            Pause(50);
+        }
+        ASSERT_EQ(tmux.Display("#{alternate_on} #{cursor_flag}"), "1 0") << what;
+        Pause(300);
+        if (c.keys) {
+            tmux.Run(std::string("send-keys -t m ") + c.keys);
+        } else {
+            kill(ProgramPid(tmux), c.signal);
+        }
+        // The main screen as it was: the line before, nothing of the rain
+        // (the shell may say a line of its own about a signal).
+        const std::string screen = WaitForText(tmux, "status");
+        EXPECT_EQ(screen.substr(0, 7), "before\n") << what << ":\n" << screen;
+        EXPECT_NE(screen.find(std::string("\n") + c.after + "\n"), std::string::npos)
+            << what << ":\n"
+            << screen;
+        EXPECT_EQ(tmux.Display("#{alternate_on} #{cursor_flag}"), "0 1") << what;
+    }
+}
+
+// Each frame is one write, and only a tick that changed a cell makes one.
+TEST(TermPane, OneWriteAFrame)
+{
+    const std::vector<std::string> arguments = {"--colormode", "16", "--speed", "5", "--seed", "3"};
+    const Reading reading(arguments, TERM_COLOR_16);
+    Tmux tmux;
+    const Clock::time_point start = Clock::now();
+    tmux.Start(Command(arguments), 30, 8);
+    // The program's writes so far, taken while it is stopped on a tick.
+    auto writes = [&](int *tick) {
+        std::string why;
+        long count = 0;
+        *tick = WaitForTick(tmux, reading, 30, 8, start, &why, 1, &count);
+        return count;
+    };
+    int first = -1, last = -1;
+    const long before = writes(&first);
+    Pause(2000);
+    const long after = writes(&last);
+    ASSERT_GE(first, 0);
+    ASSERT_GT(last, first);
+    // Ticks between that changed the grid.
+    Rain *rain = TermRain_Create(30, 8, &reading.settings);
+    TermGrid *grid = TermGrid_Create(30, 8, reading.mode),
+             *previous = TermGrid_Create(30, 8, reading.mode);
+    int changed = 0;
+    for (int tick = 0; tick <= last; tick++, Rain_Tick(rain)) {
+        TermGrid_Fill(grid, rain);
+        changed +=
+            tick > first && memcmp(grid->cells, previous->cells, 30 * 8 * sizeof(TermCell)) != 0;
+        memcpy(previous->cells, grid->cells, 30 * 8 * sizeof(TermCell));
+    }
+    TermGrid_Destroy(grid);
+    TermGrid_Destroy(previous);
+    TermRain_Destroy(rain);
+    // The first capture's stop makes the program draw the whole screen once
+    // more when it goes on.
+    EXPECT_GT(changed, 0);
+    EXPECT_LE(after - before, changed + 1) << "ticks " << first << " to " << last;
+}
+
+// A bad option or standard output that is no terminal: one line, and the
+// terminal untouched.
+TEST(TermPane, RefusalsLeaveTheTerminalUntouched)
+{
+    Tmux tmux;
+    tmux.Start("echo before; " + Program() + " --size 20; echo status $?; " + Program() +
+                   " --colormode=8 | cat; " + Program() + " >/dev/null; echo status $?; sleep 60",
+               100, 10);
+    const std::string screen = WaitForText(tmux, "status 1");
+    const std::string want =
+        "before\n"
+        "--size is not taken by tevrin-term: the terminal's font sets the characters' size\n"
+        "status 2\n"
+        "Bad value \"8\" for --colormode: use truecolor, 256, 16 or mono\n"
+        "tevrin-term: standard output is not a terminal\n"
+        "status 1\n";
+    EXPECT_EQ(screen.substr(0, want.size()), want);
+    // Not a colour, not another screen.
+    EXPECT_EQ(tmux.Run("capture-pane -p -e -t m").find('\x1b'), std::string::npos);
+    EXPECT_EQ(tmux.Display("#{alternate_on} #{cursor_flag}"), "0 1");
 }
