@@ -40,7 +40,7 @@ cols=200
 rows=50
 
 . scripts/deps.sh
-install_missing cmatrix neo-cli tmux
+install_missing "${TERM_BENCH_PACKAGES[@]}"
 . bench/common.sh
 build_targets term_frames
 if [ -z "$program" ]; then
