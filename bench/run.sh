@@ -7,8 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
-cmake -S . -B build -DBUILD_TESTING=ON >/dev/null
-cmake --build build -j "$(nproc)" --target tevrin tevrin_bench tick_bench >/dev/null
+. bench/common.sh
+build_targets tevrin tevrin_bench tick_bench
 
 export SDL_AUDIODRIVER=dummy
 screen=(-s '-screen 0 1280x1024x24')

@@ -16,17 +16,12 @@ turns=${2:-3}
 warmup=3
 glmatrix=/usr/libexec/xscreensaver/glmatrix
 
-cmake -S . -B build -DBUILD_TESTING=ON >/dev/null
-cmake --build build -j "$(nproc)" --target tevrin_saver tevrin_probe_preload >/dev/null
+. bench/common.sh
+build_targets tevrin_saver tevrin_probe_preload
 probe=$PWD/build/tests/e2e/libtevrin_probe_preload.so
 trace=$(mktemp)
 server=
 trap 'rm -f "$trace"; [ -z "$server" ] || kill "$server" 2>/dev/null || true' EXIT
-
-# Clock ticks of processor time the process has used, all its threads.
-cpu_ticks() {
-    awk '{ print $14 + $15 }' "/proc/$1/stat"
-}
 
 # Measures one program (the arguments after the first) for $seconds after
 # $warmup: prints "<share of a core in %> <frames a second> <X server's share

@@ -69,12 +69,12 @@ file(GLOB notices ${deps_prefix}/share/licences/*.txt)
 set(zip ${CMAKE_BINARY_DIR}/tevrin-win64.zip)
 add_custom_command(
     OUTPUT ${zip}
-    COMMAND ${CMAKE_COMMAND} "-DPROGRAMS=$<TARGET_FILE:tevrin>;$<TARGET_FILE:tevrin_scr>" -DZIP=${zip}
+    COMMAND ${CMAKE_COMMAND} "-DPROGRAMS=$<TARGET_FILE:tevrin>;$<TARGET_FILE:tevrin_scr>;$<TARGET_FILE:tevrin_term>" -DZIP=${zip}
             "-DEXTRA=${CMAKE_SOURCE_DIR}/LICENSE;${CMAKE_SOURCE_DIR}/resources/LiberationMono-LICENSE.txt;${CMAKE_SOURCE_DIR}/resources/NotoSansCJK-LICENSE.txt"
             "-DNOTICES=${notices}" -DOBJDUMP=${CMAKE_OBJDUMP}
             "-DDIRS=$<TARGET_FILE_DIR:SDL2::SDL2>;$<TARGET_FILE_DIR:SDL2_ttf::SDL2_ttf>;$<TARGET_FILE_DIR:SDL2_image::SDL2_image>;$<TARGET_FILE_DIR:SDL2_mixer::SDL2_mixer>"
             -P ${CMAKE_SOURCE_DIR}/cmake/windows-zip.cmake
-    DEPENDS tevrin tevrin_scr ${CMAKE_SOURCE_DIR}/cmake/windows-zip.cmake ${CMAKE_SOURCE_DIR}/LICENSE
+    DEPENDS tevrin tevrin_scr tevrin_term ${CMAKE_SOURCE_DIR}/cmake/windows-zip.cmake ${CMAKE_SOURCE_DIR}/LICENSE
             ${CMAKE_SOURCE_DIR}/resources/LiberationMono-LICENSE.txt
             ${CMAKE_SOURCE_DIR}/resources/NotoSansCJK-LICENSE.txt ${notices}
     COMMENT "Packing tevrin-win64.zip"
