@@ -399,9 +399,7 @@ TEST(TermPane, ShowsTheFieldCellForCellInEachMode)
          80,
          24},
         {{"--colormode", "256", "--density", "60", "--chars",
-          "\xef\xbd\xb1\xef\xbd\xb2"
-          "ab=1",
-          "--seed", "9"},
+          std::string("\xef\xbd\xb1\xef\xbd\xb2") + "ab=1", "--seed", "9"},
          103,
          31},
         {{"--colormode=16", "--color", "amber", "--charset", "katakana", "--seed", "11"}, 80, 24},
