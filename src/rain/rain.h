@@ -41,12 +41,12 @@ typedef struct RainColumn {
 // Each glyph's halo: its coverage, grown by `reach` on every side and blurred,
 // as the strength added around the cell, made once with the field.
 typedef struct RainHalos {
-    int reach;                    // how far a halo reaches past its glyph's image: 3r
-    int w[RAIN_SET_MAX];          // each halo's image, 0 wide for a glyph that would not render
+    int reach;            // how far a halo reaches past its glyph's image: 3r
+    int w[RAIN_SET_MAX];  // each halo's image, 0 wide for a glyph that would not render
     int h[RAIN_SET_MAX];
-    size_t at[RAIN_SET_MAX];      // where it starts in `strength`, w * h of them
-    SDL_Rect lit[RAIN_SET_MAX];   // its part above 0, from the image's top left
-    SDL_Rect bounds;              // all of those together
+    size_t at[RAIN_SET_MAX];     // where it starts in `strength`, w * h of them
+    SDL_Rect lit[RAIN_SET_MAX];  // its part above 0, from the image's top left
+    SDL_Rect bounds;             // all of those together
     Uint8 *strength;
 } RainHalos;
 

@@ -415,9 +415,9 @@ int RainSettings_Glyphs(const RainSettings *settings, uint32_t set[RAIN_SET_MAX]
             set[n++] = c;
         }
         if (settings->charset == RAIN_CHARSET_FILM) {
-            static const uint32_t kFilm[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'Z',
-                                             ':', '.', '"', '=', '*', '+', '-', '<', '>', 0xA6,
-                                             '|', '_'};
+            static const uint32_t kFilm[] = {'0', '1', '2', '3', '4',  '5', '6', '7',
+                                             '8', '9', 'Z', ':', '.',  '"', '=', '*',
+                                             '+', '-', '<', '>', 0xA6, '|', '_'};
             for (size_t i = 0; i < sizeof kFilm / sizeof kFilm[0]; i++) {
                 set[n++] = kFilm[i];
             }

@@ -484,6 +484,7 @@ struct Chosen {
     int size;  // 0: the display's
     RainCharset charset;
     std::vector<uint32_t> chars;
+    int glow = 0;
 };
 
 void PrintTo(const Chosen &row, std::ostream *out)
@@ -501,6 +502,7 @@ RainSettings SettingsOf(const Chosen &row)
     settings.charset = row.charset;
     std::copy(row.chars.begin(), row.chars.end(), settings.chars);
     settings.char_count = static_cast<int>(row.chars.size());
+    settings.glow = row.glow;
     return settings;
 }
 
@@ -546,7 +548,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, SaverSettingsTest,
                                                   40,
                                                   0,
                                                   RAIN_CHARSET_ASCII,
-                                                  {0xA5, '$', 0x20AC}}),
+                                                  {0xA5, '$', 0x20AC}},
+                                           Chosen{"FilmGlowingAt60",
+                                                  {"--root", "--charset", "film", "--glow", "60"},
+                                                  {0x00, 0xff, 0x00},
+                                                  30,
+                                                  100,
+                                                  0,
+                                                  RAIN_CHARSET_FILM,
+                                                  {},
+                                                  60}),
                          [](const auto &row) { return std::string(row.param.name); });
 
 // Decodes the five entities XML predefines.
@@ -821,6 +832,22 @@ TEST_F(XscreensaverTest, PassesOnTheSettingsOfItsProgramsLine)
     DeactivateAndStop();
 }
 
+// With a glow at its brightest, halos and all.
+TEST_F(XscreensaverTest, GlowsAsTheLineAsks)
+{
+    ASSERT_NO_FATAL_FAILURE(StartXscreensaver(Name() + " --root --glow 100 --color magenta"));
+    milliseconds elapsed{0};
+    const auto looks = ActivateAndLook({Screen()}, elapsed, true);
+    EXPECT_EQ(HacksRunning(), 1) << "xscreensaver: " << program_.Stderr();
+    ASSERT_EQ(looks.size(), 1u);
+    RainSettings settings;
+    RainSettings_Default(&settings, 0);
+    settings.color[0] = 0xff, settings.color[1] = 0x00, settings.color[2] = 0xff;
+    settings.glow = 100;
+    ExpectReferenceAtSomeTick(looks[0], elapsed, false, &settings, RAIN_POINTS);
+    DeactivateAndStop();
+}
+
 // The settings dialog reads the installed entry without a complaint, and sets
 // its controls from a command line that moves every one of them from its
 // default: written back, the line is the same.
@@ -831,8 +858,8 @@ TEST_F(XscreensaverTest, SettingsDialogReadsEveryControlBackFromTheLine)
     // dialog puts back when it writes the line anew from its controls: only
     // that line can be the same as this one.
     const std::string line = Name() +
-                             " --root --speed 20 --density 50 --size 16 --size 40 --color amber"
-                             " --charset hex --chars \"ab\\$c\"";
+                             " --root --speed 20 --density 50 --glow 40 --size 16 --size 40"
+                             " --color amber --charset hex --chars \"ab\\$c\"";
     WriteSettings(line);
     std::vector<std::string> argv = kAsNobody;
     argv.insert(argv.end(),

@@ -70,6 +70,11 @@ const SettingsRun kRuns[] = {
     // Non-ASCII characters of the main face, given in the --name=value form.
     {"OwnChars", {"--chars=¥£€"}},
     {"Density40", {"--density", "40"}},
+    // A halo around every cell, added to its neighbours'.
+    {"Glow100", {"--glow", "100"}},
+    // Mirrored katakana, digits and symbols, all from the second face.
+    {"Film", {"--charset", "film"}},
+    {"FilmGlowing", {"--charset=film", "--glow", "60", "--color", "cyan", "--size", "26"}},
     {"Combined",
      {"--seed", "4242", "--color=#ff3366", "--density", "70", "--charset", "hex", "--speed", "60",
       "--size=20"}},

@@ -198,7 +198,7 @@ TEST(Settings, TheFilmSetMirrorsItsKatakanaAlone)
     ASSERT_EQ(RainSettings_Glyphs(&s, set), 79);
     EXPECT_EQ(RainSettings_Mirrored(&s), 56);
     EXPECT_EQ(set[55], 0xFF9Du);
-    const uint32_t rest[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'Z', ':',
+    const uint32_t rest[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8',  '9', 'Z', ':',
                              '.', '"', '=', '*', '+', '-', '<', '>', 0xA6, '|', '_'};
     for (int i = 0; i < 23; i++) {
         EXPECT_EQ(set[56 + i], rest[i]) << "at " << 56 + i;
@@ -298,7 +298,8 @@ TEST(Settings, ABadOptionIsOneLineNamingItAndWhatItTakes)
         {{"p", "--speed"}, "--speed needs a value: use a whole number from 1 to 120"},
         {{"p", "--speed", "0"}, "Bad value \"0\" for --speed: use a whole number from 1 to 120"},
         {{"p", "--density=0"}, "Bad value \"0\" for --density: use"},
-        {{"p", "--glow", "bright"}, "Bad value \"bright\" for --glow: use a whole number from 0 to 100"},
+        {{"p", "--glow", "bright"},
+         "Bad value \"bright\" for --glow: use a whole number from 0 to 100"},
         {{"p", "--color", "#12"}, "Bad value \"#12\" for --color: use green, amber"},
         {{"p", "--charset", "a\x1b[2Jb"}, "Bad value \"a?[2Jb\" for --charset"},
         {{"p", "--chars", std::string(300, 'x')},

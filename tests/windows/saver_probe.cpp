@@ -115,10 +115,9 @@ static const struct {
     const char *name;
     int id;
 } kControls[] = {
-    {"color", SAVER_COLOR},       {"speed", SAVER_SPEED},
-    {"density", SAVER_DENSITY},   {"size", SAVER_SIZE},
-    {"charset", SAVER_CHARSET},   {"chars", SAVER_CHARS},
-    {"defaults", SAVER_DEFAULTS}, {"ok", IDOK},
+    {"color", SAVER_COLOR}, {"speed", SAVER_SPEED},       {"density", SAVER_DENSITY},
+    {"size", SAVER_SIZE},   {"glow", SAVER_GLOW},         {"charset", SAVER_CHARSET},
+    {"chars", SAVER_CHARS}, {"defaults", SAVER_DEFAULTS}, {"ok", IDOK},
     {"cancel", IDCANCEL},
 };
 
