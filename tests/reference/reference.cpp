@@ -5,6 +5,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "rain/clock.h"
@@ -118,6 +120,11 @@ static std::vector<int> Halo(const Rain *rain, int glyph, int r, int &w, int &h)
     return halo;
 }
 
+struct HaloImage {
+    std::vector<int> a;
+    int w = 0, h = 0;
+};
+
 // Reads the frame back, adds every coloured cell's halo to it, 3r left of and
 // above the cell, each channel min(255, p + a c / 255), and puts it back.
 static void AddHalos(SDL_Renderer *renderer, const Rain *rain)
@@ -132,10 +139,6 @@ static void AddHalos(SDL_Renderer *renderer, const Rain *rain)
         return;
     }
     const int r = std::max(1, rain->cell_h / 6);
-    // Made when first needed in this frame, and for this frame alone.
-    std::vector<std::vector<int>> halos((size_t)rain->glyph_count);
-    std::vector<int> ws((size_t)rain->glyph_count), hs((size_t)rain->glyph_count);
-    std::vector<bool> made((size_t)rain->glyph_count, false);
     for (int i = 0; i < rain->column_count; i++) {
         const RainColumn *col = &rain->columns[i];
         for (int j = 0; j < col->length && col->shown; j++) {
@@ -146,12 +149,19 @@ static void AddHalos(SDL_Renderer *renderer, const Rain *rain)
             const SDL_Color c = CellColour(rain, j, col->length);
             const int left = rain->cell_w * col->column - 3 * r;
             const int top = col->y + j * rain->cell_h - 3 * r;
-            if (!made[glyph]) {
-                halos[glyph] = Halo(rain, glyph, r, ws[glyph], hs[glyph]);
-                made[glyph] = true;
+            // Made when first needed and kept for the same glyph of the
+            // same face, size and glow: the search for a tick draws hundreds.
+            static std::map<std::tuple<TTF_Font *, int, Uint32, bool, int>, HaloImage> made;
+            const auto key = std::make_tuple(rain->font, rain->cell_h, rain->glyph_set[glyph],
+                                             glyph < rain->mirrored, rain->glow);
+            auto found = made.find(key);
+            if (found == made.end()) {
+                HaloImage image;
+                image.a = Halo(rain, glyph, r, image.w, image.h);
+                found = made.emplace(key, std::move(image)).first;
             }
-            const std::vector<int> &halo = halos[glyph];
-            const int w = ws[glyph], h = hs[glyph];
+            const std::vector<int> &halo = found->second.a;
+            const int w = found->second.w, h = found->second.h;
             for (int y = std::max(0, top); y < std::min(fh, top + h); y++) {
                 for (int x = std::max(0, left); x < std::min(fw, left + w); x++) {
                     const int a = halo[(size_t)(y - top) * w + (x - left)];

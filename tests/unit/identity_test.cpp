@@ -306,8 +306,11 @@ struct Look {
 static const Look kLooks[] = {
     {"glow 100", {{"glow", "100"}}, 16},
     {"the film set", {{"charset", "film"}}, 16},
-    {"the film set glowing at 60 in amber at 24 points",
-     {{"charset", "film"}, {"glow", "60"}, {"color", "amber"}},
+    // The film set's broken bar is narrower than its cell: at some sizes (26
+    // points) a GPU rounds its scaled copy by where the cell lies, as it
+    // rounds the default set's at 24 points; at 24 points it does not.
+    {"the film set glowing at 60 in cyan at 24 points",
+     {{"charset", "film"}, {"glow", "60"}, {"color", "cyan"}},
      24},
     {"the faintest glow in a colour of one's own at 9 points",
      {{"glow", "1"}, {"color", "#4080ff"}},
