@@ -244,14 +244,18 @@ int main(int argc, char **argv)
             }
         }
     }
-    ActiveRain = bench.plain;
-    const RainCanvas *canvas = &ActiveRain->canvas;
-    long pixels = 0;
-    for (int i = 0; canvas->layer && i < canvas->strip_count; i++) {
-        pixels += (long)canvas->strips[i].w * canvas->strips[i].h;
+    for (Rain *rain : {bench.plain, bench.glowing}) {
+        const RainCanvas *canvas = rain ? &rain->canvas : NULL;
+        long pixels = 0;
+        for (int i = 0; canvas && canvas->layer && i < canvas->strip_count; i++) {
+            pixels += (long)canvas->strips[i].w * canvas->strips[i].h;
+        }
+        if (canvas) {
+            printf("copied from the %s layer: %d strips, %ld pixels a frame\n",
+                   rain == bench.plain ? "rain" : "glowing rain", canvas->strip_count, pixels);
+        }
     }
-    printf("copied from the rain layer: %d strips, %ld pixels a frame\n", canvas->strip_count,
-           pixels);
+    ActiveRain = bench.plain;
 
     printf("peak resident memory of this process %ld KiB\n", Usage_PeakKiB());
 

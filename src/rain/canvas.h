@@ -59,10 +59,11 @@ int RainGlow_Cover(const Rain *rain, const SDL_Rect *a, const SDL_Rect *b, SDL_R
 // Paints the columns' cells and halos into the field's `pixels`: blackens
 // where `was` says each column reached, composes each column's strip, then
 // adds the halos, with where each reaches now in `now`. The arguments are
-// RainStrip_Compose's and RainColumn_AddHalos'.
+// RainStrip_Compose's and RainColumn_AddHalos'; `pieces` has the room of
+// RainGlow_CoverRoom.
 void RainGlow_Paint(const Rain *rain, const Uint8 shade_rows[256], const Uint8 *coverage,
                     const Uint32 *shades, const Uint32 *adds, const SDL_Rect *was, SDL_Rect *now,
-                    Uint32 *pixels, int pitch);
+                    SDL_Rect *pieces, Uint32 *pixels, int pitch);
 
 // Makes the layer; none when the renderer cannot draw into textures.
 void RainLayer_Make(Rain *rain, SDL_Renderer *renderer);

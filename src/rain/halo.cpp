@@ -63,6 +63,21 @@ static void MakeHalo(RainHalos *halos, int glyph, const SDL_Surface *image, int 
     }
     halos->lit[glyph] = x1 > x0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{0, 0, 0, 0};
     SDL_UnionRect(&halos->bounds, &halos->lit[glyph], &halos->bounds);
+    Sint16 *span = halos->spans + halos->span_at[glyph];
+    for (int level = 0; level < RAIN_HALO_LEVELS; level++) {
+        for (int y = 0; y < h; y++, span += 2) {
+            const Uint8 *row = halo + y * w;
+            int first = 0, last = w;
+            while (first < w && row[first] < 1 << level) {
+                first++;
+            }
+            while (last > first && row[last - 1] < 1 << level) {
+                last--;
+            }
+            span[0] = (Sint16)first;
+            span[1] = (Sint16)last;
+        }
+    }
 }
 
 RainHalos *RainHalos_Make(const Rain *rain)
@@ -76,7 +91,7 @@ RainHalos *RainHalos_Make(const Rain *rain)
     halos->reach = 3 * r;
     static const SDL_Color kWhite = {255, 255, 255, 255};
     SDL_Surface *images[RAIN_SET_MAX];
-    size_t size = 0;
+    size_t size = 0, spans = 0;
     int longest = 1;
     for (int i = 0; i < rain->glyph_count; i++) {
         SDL_Surface *glyph = RainGlyph_Render(rain, i, kWhite);
@@ -87,19 +102,23 @@ RainHalos *RainHalos_Make(const Rain *rain)
             halos->h[i] = images[i]->h + 2 * halos->reach;
             halos->at[i] = size;
             size += (size_t)halos->w[i] * (size_t)halos->h[i];
+            halos->span_at[i] = spans;
+            spans += (size_t)halos->h[i] * 2 * RAIN_HALO_LEVELS;
             longest = SDL_max(longest, SDL_max(halos->w[i], halos->h[i]));
         }
     }
     halos->strength = (Uint8 *)SDL_calloc(size + 1, 1);
+    halos->spans = (Sint16 *)SDL_calloc(spans + 1, sizeof(Sint16));
     Uint8 *line = (Uint8 *)SDL_malloc((size_t)longest);
+    const int made = halos->strength && halos->spans && line;
     for (int i = 0; i < rain->glyph_count; i++) {
-        if (images[i] && halos->strength && line) {
+        if (images[i] && made) {
             MakeHalo(halos, i, images[i], r, rain->glow, line);
         }
         SDL_FreeSurface(images[i]);
     }
     SDL_free(line);
-    if (!halos->strength || !line) {
+    if (!made) {
         SDL_OutOfMemory();
         RainHalos_Destroy(halos);
         return NULL;
@@ -111,6 +130,7 @@ void RainHalos_Destroy(RainHalos *halos)
 {
     if (halos) {
         SDL_free(halos->strength);
+        SDL_free(halos->spans);
         SDL_free(halos);
     }
 }
@@ -167,6 +187,24 @@ static inline Uint32 AddSaturated(Uint32 p, Uint32 t)
     return sum | (over >> 7) * 0xFFu;
 }
 
+// The level of the spans a colour needs: the faintest strength it adds
+// anything at is at least 1 << level. -1 when it adds nothing at all.
+static int Level(const Uint32 *add)
+{
+    int a = 1;
+    while (a < 256 && add[a] == 0) {
+        a++;
+    }
+    if (a == 256) {
+        return -1;
+    }
+    int level = 0;
+    while (level + 1 < RAIN_HALO_LEVELS && 1 << (level + 1) <= a) {
+        level++;
+    }
+    return level;
+}
+
 void RainColumn_AddHalos(const Rain *rain, const RainColumn *col, const Uint8 shade_rows[256],
                          const Uint32 *adds, Uint32 *pixels, int pitch)
 {
@@ -186,17 +224,22 @@ void RainColumn_AddHalos(const Rain *rain, const RainColumn *col, const Uint8 sh
         const SDL_Rect lit = {left + halos->lit[glyph].x, top + halos->lit[glyph].y,
                               halos->lit[glyph].w, halos->lit[glyph].h};
         SDL_Rect in;
-        if (!SDL_IntersectRect(&lit, &field, &in)) {
+        const Uint32 *add = adds + row * 256;
+        const int level = Level(add);
+        if (level < 0 || !SDL_IntersectRect(&lit, &field, &in)) {
             continue;
         }
-        const int w = halos->w[glyph];
+        const int w = halos->w[glyph], h = halos->h[glyph];
         const Uint8 *strength = halos->strength + halos->at[glyph];
-        const Uint32 *add = adds + row * 256;
+        const Sint16 *spans = halos->spans + halos->span_at[glyph] + (size_t)level * h * 2;
         for (int y = in.y; y < in.y + in.h; y++) {
-            const Uint8 *from = strength + (y - top) * w + (in.x - left);
-            Uint32 *to = pixels + y * pitch + in.x;
-            for (int x = 0; x < in.w; x++) {
-                to[x] = AddSaturated(to[x], add[from[x]]);
+            const Sint16 *span = spans + (y - top) * 2;
+            const int from = SDL_max(left + span[0], in.x);
+            const int to = SDL_min(left + span[1], in.x + in.w);
+            const Uint8 *a = strength + (y - top) * w;
+            Uint32 *p = pixels + y * pitch;
+            for (int x = from; x < to; x++) {
+                p[x] = AddSaturated(p[x], add[a[x - left]]);
             }
         }
     }
@@ -253,12 +296,14 @@ int RainGlow_Cover(const Rain *rain, const SDL_Rect *a, const SDL_Rect *b, SDL_R
 
 void RainGlow_Paint(const Rain *rain, const Uint8 shade_rows[256], const Uint8 *coverage,
                     const Uint32 *shades, const Uint32 *adds, const SDL_Rect *was, SDL_Rect *now,
-                    Uint32 *pixels, int pitch)
+                    SDL_Rect *pieces, Uint32 *pixels, int pitch)
 {
     const Uint32 black = shades[0];
-    for (int i = 0; i < rain->column_count; i++) {
-        for (int y = was[i].y; y < was[i].y + was[i].h; y++) {
-            SDL_memset4(pixels + y * pitch + was[i].x, black, (size_t)was[i].w);
+    // In pieces that do not overlap, as neighbours' reaches do.
+    const int count = RainGlow_Cover(rain, was, was, pieces);
+    for (int i = 0; i < count; i++) {
+        for (int y = pieces[i].y; y < pieces[i].y + pieces[i].h; y++) {
+            SDL_memset4(pixels + y * pitch + pieces[i].x, black, (size_t)pieces[i].w);
         }
     }
     for (int i = 0; i < rain->column_count; i++) {

@@ -190,7 +190,7 @@ static void ComposeGlowingLayer(Rain *rain)
 {
     RainCanvas *canvas = &rain->canvas;
     RainGlow_Paint(rain, canvas->shade_rows, canvas->coverage, canvas->shades, canvas->adds,
-                   canvas->glows, canvas->glows_now, canvas->pixels, rain->width);
+                   canvas->glows, canvas->glows_now, canvas->sent, canvas->pixels, rain->width);
     const int count = RainGlow_Cover(rain, canvas->glows, canvas->glows_now, canvas->sent);
     for (int i = 0; i < count; i++) {
         const SDL_Rect *piece = &canvas->sent[i];

@@ -152,7 +152,7 @@ static void PaintGlowing(RainPainter *painter, const Rain *rain, SDL_Surface *su
         SDL_memset(painter->painted, 0, (size_t)rain->column_count * sizeof(SDL_Rect));
     }
     RainGlow_Paint(rain, painter->shade_rows, painter->coverage, painter->shades, painter->adds,
-                   painter->painted, painter->painting, (Uint32 *)surface->pixels,
+                   painter->painted, painter->painting, painter->changed, (Uint32 *)surface->pixels,
                    surface->pitch / 4);
     if (!painter->whole) {
         *count = RainGlow_Cover(rain, painter->painted, painter->painting, painter->changed);

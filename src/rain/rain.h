@@ -38,6 +38,10 @@ typedef struct RainColumn {
     int shown;                        // drawn until its next launch; all are at full density
 } RainColumn;
 
+// How faint the faintest value a halo's row spans hold may be, at each level:
+// a dim cell adds nothing of the faintest values, so they need no visit.
+enum { RAIN_HALO_LEVELS = 7 };
+
 // Each glyph's halo: its coverage, grown by `reach` on every side and blurred,
 // as the strength added around the cell, made once with the field.
 typedef struct RainHalos {
@@ -48,6 +52,10 @@ typedef struct RainHalos {
     SDL_Rect lit[RAIN_SET_MAX];  // its part above 0, from the image's top left
     SDL_Rect bounds;             // all of those together
     Uint8 *strength;
+    // For each level L and row, the columns [first, last) of the values of at
+    // least 1 << L: two a row, level after level, from span_at[glyph] on.
+    size_t span_at[RAIN_SET_MAX];
+    Sint16 *spans;
 } RainHalos;
 
 // What drawing keeps between frames, all of it made again when lost.
