@@ -156,8 +156,8 @@ int main(int argc, char **argv)
     if (glow_beside > 0) {
         RainSettings glowing = settings;
         glowing.glow = glow_beside;
-        const int points = settings.size ? settings.size
-                                         : RainSettings_Points(&settings, Platform_DisplayScale());
+        const int points =
+            settings.size ? settings.size : RainSettings_Points(&settings, Platform_DisplayScale());
         bench.glowing = Rain_CreateWith(bench.app->width, bench.app->height, &glowing, points);
         if (!bench.glowing) {
             fprintf(stderr, "no glowing rain: %s\n", SDL_GetError());

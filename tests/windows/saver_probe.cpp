@@ -194,7 +194,7 @@ static void PrintText(const char *name, HWND control)
 static void Print(HWND dialog)
 {
     PrintText("color", GetDlgItem(dialog, SAVER_COLOR));
-    const char *sliders[] = {"speed", "density", "size"};
+    const char *sliders[] = {"speed", "density", "size", "glow"};
     for (const char *name : sliders) {
         const HWND slider = Control(dialog, name);
         char label[32];
