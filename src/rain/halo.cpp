@@ -231,7 +231,7 @@ void RainColumn_AddHalos(const Rain *rain, const RainColumn *col, const Uint8 sh
         }
         const int w = halos->w[glyph], h = halos->h[glyph];
         const Uint8 *strength = halos->strength + halos->at[glyph];
-        const Sint16 *spans = halos->spans + halos->span_at[glyph] + (size_t)level * h * 2;
+        const Sint16 *spans = halos->spans + halos->span_at[glyph] + (size_t)(level * h * 2);
         for (int y = in.y; y < in.y + in.h; y++) {
             const Sint16 *span = spans + (y - top) * 2;
             const int from = SDL_max(left + span[0], in.x);
