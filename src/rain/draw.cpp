@@ -129,8 +129,17 @@ static int MakeGlyphs(RainCanvas *canvas, const Rain *rain)
     return 1;
 }
 
-// Where halo `glyph` lies in the halos' texture: a grid of the largest.
+// Where halo `glyph` lies in the halos' texture: a grid of the largest,
+// `w` x `h` (HaloGrid).
 enum { HALO_GRID = 16 };
+static void HaloGrid(const Rain *rain, int *w, int *h)
+{
+    *w = *h = 1;
+    for (int i = 0; i < rain->glyph_count; i++) {
+        *w = SDL_max(*w, rain->halos->w[i]);
+        *h = SDL_max(*h, rain->halos->h[i]);
+    }
+}
 static SDL_Rect HaloPlace(const RainHalos *halos, int glyph, int w, int h)
 {
     return SDL_Rect{glyph % HALO_GRID * w, glyph / HALO_GRID * h, halos->w[glyph], halos->h[glyph]};
@@ -141,11 +150,8 @@ static SDL_Rect HaloPlace(const RainHalos *halos, int glyph, int w, int h)
 static int MakeHaloTexture(RainCanvas *canvas, const Rain *rain)
 {
     const RainHalos *halos = rain->halos;
-    int w = 1, h = 1;
-    for (int i = 0; i < rain->glyph_count; i++) {
-        w = SDL_max(w, halos->w[i]);
-        h = SDL_max(h, halos->h[i]);
-    }
+    int w, h;
+    HaloGrid(rain, &w, &h);
     const int across = SDL_min(rain->glyph_count, (int)HALO_GRID);
     const int down = (rain->glyph_count + HALO_GRID - 1) / HALO_GRID;
     SDL_Surface *sheet =
@@ -181,11 +187,8 @@ void RainHalos_Draw(const Rain *rain, SDL_Renderer *renderer)
     if (!halos || !canvas->halos) {
         return;
     }
-    int w = 1, h = 1;
-    for (int i = 0; i < rain->glyph_count; i++) {
-        w = SDL_max(w, halos->w[i]);
-        h = SDL_max(h, halos->h[i]);
-    }
+    int w, h;
+    HaloGrid(rain, &w, &h);
     const SDL_Rect field = {0, 0, rain->width, rain->height};
     for (int i = 0; i < rain->column_count; i++) {
         const RainColumn *col = &rain->columns[i];

@@ -785,6 +785,19 @@ class XscreensaverTest : public SaverTest
                             any_colour);
     }
 
+    // The hack run with `options` on its line, as the settings dialog writes
+    // it, draws the reference drawing with `settings` at the unscaled size.
+    void ExpectDrawnWith(const std::string &options, const RainSettings &settings)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartXscreensaver(Name() + " --root " + options));
+        milliseconds elapsed{0};
+        const auto looks = ActivateAndLook({Screen()}, elapsed, true);
+        EXPECT_EQ(HacksRunning(), 1) << "xscreensaver: " << program_.Stderr();
+        ASSERT_EQ(looks.size(), 1u);
+        ExpectReferenceAtSomeTick(looks[0], elapsed, false, &settings, RAIN_POINTS);
+        DeactivateAndStop();
+    }
+
     // Deactivated, xscreensaver ends its hacks; then it is ended too.
     void DeactivateAndStop()
     {
@@ -819,33 +832,21 @@ TEST_F(XscreensaverTest, RunsTheInstalledHackAndStopsIt)
 // settings dialog writes them there, reach the saver.
 TEST_F(XscreensaverTest, PassesOnTheSettingsOfItsProgramsLine)
 {
-    ASSERT_NO_FATAL_FAILURE(StartXscreensaver(Name() + " --root --color amber --speed 20"));
-    milliseconds elapsed{0};
-    const auto looks = ActivateAndLook({Screen()}, elapsed, true);
-    EXPECT_EQ(HacksRunning(), 1) << "xscreensaver: " << program_.Stderr();
-    ASSERT_EQ(looks.size(), 1u);
     RainSettings settings;
     RainSettings_Default(&settings, 0);
     settings.color[0] = 0xff, settings.color[1] = 0xb0, settings.color[2] = 0x00;
     settings.speed = 20;
-    ExpectReferenceAtSomeTick(looks[0], elapsed, false, &settings, RAIN_POINTS);
-    DeactivateAndStop();
+    ExpectDrawnWith("--color amber --speed 20", settings);
 }
 
 // With a glow at its brightest, halos and all.
 TEST_F(XscreensaverTest, GlowsAsTheLineAsks)
 {
-    ASSERT_NO_FATAL_FAILURE(StartXscreensaver(Name() + " --root --glow 100 --color magenta"));
-    milliseconds elapsed{0};
-    const auto looks = ActivateAndLook({Screen()}, elapsed, true);
-    EXPECT_EQ(HacksRunning(), 1) << "xscreensaver: " << program_.Stderr();
-    ASSERT_EQ(looks.size(), 1u);
     RainSettings settings;
     RainSettings_Default(&settings, 0);
     settings.color[0] = 0xff, settings.color[1] = 0x00, settings.color[2] = 0xff;
     settings.glow = 100;
-    ExpectReferenceAtSomeTick(looks[0], elapsed, false, &settings, RAIN_POINTS);
-    DeactivateAndStop();
+    ExpectDrawnWith("--glow 100 --color magenta", settings);
 }
 
 // The settings dialog reads the installed entry without a complaint, and sets
