@@ -282,7 +282,7 @@ static int MakeComposedLayer(Rain *rain, SDL_Renderer *renderer)
         canvas->adds = (Uint32 *)SDL_malloc((size_t)canvas->colours * 256 * sizeof(Uint32));
         SDL_PixelFormat *argb = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
         if (canvas->adds && argb) {
-            SDL_Color colours[256];
+            SDL_Color colours[257];
             for (int row = 0; row < canvas->colours; row++) {
                 const Uint32 rgb = canvas->colour_rgb[row];
                 colours[row] = SDL_Color{(Uint8)(rgb >> 16), (Uint8)(rgb >> 8), (Uint8)rgb, 255};
