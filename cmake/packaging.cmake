@@ -45,6 +45,9 @@ if(TARGET tevrin_saver)
     install(TARGETS tevrin_saver RUNTIME DESTINATION ${hacks_dir})
     install(FILES ${CMAKE_SOURCE_DIR}/resources/tevrin-saver.xml
             DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+    # MATE's and Xfce's savers list the hacks that have a theme entry here.
+    install(FILES ${CMAKE_SOURCE_DIR}/resources/tevrin-saver.desktop
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers)
     list(APPEND binaries ${hacks_dir}/tevrin-saver)
 endif()
 # A stripped install (the package's) also drops the compiler's notes, as

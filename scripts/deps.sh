@@ -50,9 +50,10 @@ RELIABILITY_PACKAGES=(valgrind x11-utils clang libclang-rt-14-dev locales)
 # x11-xserver-utils: xrandr, which splits the test screen into two monitors.
 PACKAGE_PACKAGES=(desktop-file-utils libxml2-utils xvfb xauth x11-utils x11-xserver-utils openbox
     wmctrl xdotool imagemagick)
-# Debian's checks of a package and xscreensaver to run the saver, without what
-# they recommend (half the archive); devscripts brings hardening-check.
-PACKAGE_CHECK_PACKAGES=(lintian devscripts appstream man-db xscreensaver)
+# Debian's checks of a package, and xscreensaver and MATE's saver (with
+# dbus-x11 for its session) to run the saver, without what they recommend
+# (half the archive); devscripts brings hardening-check.
+PACKAGE_CHECK_PACKAGES=(lintian devscripts appstream man-db xscreensaver mate-screensaver dbus-x11)
 WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-win32
     binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev ninja-build dpkg-dev xz-utils wixl python3)
 WINE_PACKAGES=(wine wine64 xvfb xauth xdotool x11-utils imagemagick msitools python3)

@@ -43,6 +43,12 @@ start_program() {
     PROGRAM_PID=$!
 }
 
+# Whether the program ended because Xvfb turned its connection away, as it
+# now and then does to a client that connects just as another does.
+turned_away() {
+    grep -q 'No available video device' "$PROGRAM_ERR"
+}
+
 # Sends the close request SDL turns into a quit event and waits at most $1
 # seconds. Prints how it ended; returns 0 for exit 0 with nothing on stderr.
 close_program() {

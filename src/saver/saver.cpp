@@ -118,10 +118,14 @@ Saver *Saver_Create(const void *native_window, const RainSettings *settings)
             SDL_Log("Could not follow the window's size: %s\n", SDL_GetError());
         }
     } else {
+        // A Wayland client cannot place its windows, and a compositor puts a
+        // plain one beside its panels: only full screen covers an output.
+        Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0) {
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        }
         const SDL_Rect all = VirtualScreen();
-        saver->window = SDL_CreateWindow("Tevrin", all.x, all.y, all.w, all.h,
-                                         SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP |
-                                             SDL_WINDOW_ALLOW_HIGHDPI);
+        saver->window = SDL_CreateWindow("Tevrin", all.x, all.y, all.w, all.h, flags);
     }
     if (!saver->window) {
         return Fail(saver, "Could not create window: %s\n");

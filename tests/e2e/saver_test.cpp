@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -326,6 +327,66 @@ INSTANTIATE_TEST_SUITE_P(Ways, HandedWindowTest,
                                            Handed{"WindowIdArgument", false, false},
                                            Handed{"WindowDestroyed", true, true}),
                          [](const auto &row) { return std::string(row.param.name); });
+
+// MATE's preferences show the hack in a 480 x 300 window, named the way
+// xscreensaver names its own and with --root all the same, in an environment
+// cut down to what MATE's saver keeps.
+TEST_F(SaverTest, DrawsTheReferenceRainInAPreviewWithOnlyWhatMateKeeps)
+{
+    Display *dpy = Dpy();
+    const Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 480, 300, 0, 0, 0);
+    XMapWindow(dpy, win);
+    XSync(dpy, False);
+    char hex[32];
+    snprintf(hex, sizeof hex, "0x%lX", win);
+    const char *path = getenv("PATH");
+    std::string error;
+    ASSERT_TRUE(
+        program_.Start({"/usr/bin/env", "-i", "DISPLAY=" + DisplayName(), "HOME=/nonexistent",
+                        "PATH=" + std::string(path ? path : "/usr/bin:/bin"), "LANG=C.UTF-8",
+                        "XSCREENSAVER_WINDOW=" + std::string(hex), SaverPath(), "--root"},
+                       {}, error))
+        << error;
+    milliseconds elapsed{0};
+    const auto shots = LooksAtRain(win, 480, 300, elapsed);
+    ExpectReferenceAtSomeTick(shots, elapsed, false);
+    EXPECT_EQ(program_.Stderr(), "");
+    ExpectEndsOnSigterm();
+    XDestroyWindow(dpy, win);
+    XSync(dpy, False);
+}
+
+// MATE's saver passes a hack's settings on only when the same command line
+// with --help ends with 0: nothing beside it may turn it into a refusal.
+TEST_F(SaverTest, HelpEndsWith0WhateverStandsBesideIt)
+{
+    const std::vector<std::vector<std::string>> lines = {
+        {"--help"},
+        {"-h"},
+        {"--root", "--color", "amber", "--help"},
+        {"--help", "--speed", "1000"},
+        {"--charset", "runes", "--help"},
+        {"-fps", "--help"},
+        {"-window-id", "12abc", "-h"},
+        {"--chars", "--help"},
+    };
+    for (const auto &args : lines) {
+        std::string said;
+        for (const auto &arg : args) {
+            said += " " + arg;
+        }
+        SCOPED_TRACE("tevrin-saver" + said);
+        Process help;
+        std::vector<std::string> argv = {SaverPath()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string error;
+        ASSERT_TRUE(help.Start(argv, ProgramEnv(), error)) << error;
+        ASSERT_TRUE(help.WaitForExit(Scaled(milliseconds(5000)))) << "it kept running";
+        EXPECT_TRUE(help.ExitedWith(0)) << help.DescribeEnd() << ": " << help.Stderr();
+        EXPECT_EQ(help.Stdout().rfind("Usage: tevrin-saver", 0), 0u) << help.Stdout();
+        EXPECT_EQ(help.Stderr(), "");
+    }
+}
 
 // What names no window to draw into, and calls that fail on the way.
 struct Refusal {
@@ -731,7 +792,10 @@ class XscreensaverTest : public SaverTest
         chmod((home_ + "/.xscreensaver").c_str(), 0644);
     }
 
-    // Starts xscreensaver with `program` as its hack and waits until it answers.
+    // Starts xscreensaver with `program` as its hack and waits until it
+    // answers. Xvfb now and then turns away a client that connects just as
+    // another does, here the command that asks whether it is up: one that
+    // could not open the display is started again.
     void StartXscreensaver(const std::string &program)
     {
         ASSERT_EQ(HacksRunning(), 0) << "a hack is running already";
@@ -739,12 +803,21 @@ class XscreensaverTest : public SaverTest
         std::vector<std::string> argv = kAsNobody;
         argv.insert(argv.end(), {"/usr/bin/env", "HOME=" + home_, "/usr/bin/xscreensaver",
                                  "-no-splash", "-verbose"});
-        std::string error;
-        ASSERT_TRUE(program_.Start(argv, ProgramEnv(), error)) << error;
-        ASSERT_TRUE(WaitUntil([&] { return program_.HasExited() || Command("-version"); },
-                              Scaled(milliseconds(10000))))
-            << "xscreensaver did not answer; " << program_.DescribeEnd() << ": "
-            << program_.Stderr();
+        for (int attempt = 1; attempt <= 3; attempt++) {
+            std::string error;
+            ASSERT_TRUE(program_.Start(argv, ProgramEnv(), error)) << error;
+            if (WaitUntil([&] { return program_.HasExited() || Command("-version"); },
+                          Scaled(milliseconds(10000))) &&
+                program_.Running()) {
+                return;
+            }
+            if (program_.Stderr().find("can't open display") == std::string::npos) {
+                break;
+            }
+            program_.Stop(SIGTERM, milliseconds(5000));
+        }
+        FAIL() << "xscreensaver did not answer; " << program_.DescribeEnd() << ": "
+               << program_.Stderr();
     }
 
     // Runs xscreensaver-command with `verb` as its user; true if it succeeded.
@@ -935,6 +1008,263 @@ TEST_F(XscreensaverTwoMonitorTest, GivesEachMonitorARainOfItsOwn)
     const RainSettings second = PlacedAt(1280, 0);
     ExpectReferenceAtSomeTick(looks[1], elapsed, false, &second, RAIN_POINTS);
     DeactivateAndStop();
+}
+
+// MATE's saver as a MATE session runs it: a session bus of its own, its
+// settings in dconf under a fresh home, the hack chosen as a theme by the
+// name of its entry. It runs its hacks as the session's user, here root, in
+// an environment cut down to the display, the home, the path, the language
+// and the bus.
+class MateSaverTest : public XscreensaverTest
+{
+  protected:
+    void SetUp() override
+    {
+        XscreensaverTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ASSERT_EQ(access("/usr/bin/mate-screensaver", X_OK), 0) << "mate-screensaver is missing";
+        const std::string runtime = home_ + "/runtime";
+        ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+        env_ = ProgramEnv();
+        env_["HOME"] = home_;
+        env_["XDG_RUNTIME_DIR"] = runtime;
+        env_["XDG_CURRENT_DESKTOP"] = std::string("MATE");
+        env_["XDG_CONFIG_HOME"] = std::nullopt;
+        env_["XDG_DATA_HOME"] = std::nullopt;
+        // The session's one program says where the bus is and who it is,
+        // and sleeps until it is ended, which ends the bus. The services
+        // the bus starts, dconf's among them, keep the session's home.
+        std::string error;
+        ASSERT_TRUE(session_.Start({"/usr/bin/dbus-run-session", "--", "/bin/sh", "-c",
+                                    "echo \"$$ $DBUS_SESSION_BUS_ADDRESS\"; exec sleep 3600"},
+                                   env_, error))
+            << error;
+        std::string address;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                std::istringstream said(session_.Stdout());
+                return static_cast<bool>(said >> session_pid_ >> address) || session_.HasExited();
+            },
+            milliseconds(10000)))
+            << "no session bus: " << session_.DescribeEnd() << " " << session_.Stderr();
+        env_["DBUS_SESSION_BUS_ADDRESS"] = address;
+        ASSERT_TRUE(
+            Run({"/usr/bin/gsettings", "set", "org.mate.screensaver", "lock-enabled", "false"}));
+        ASSERT_TRUE(Run({"/usr/bin/gsettings", "set", "org.mate.screensaver", "mode", "single"}));
+    }
+
+    void TearDown() override
+    {
+        program_.Stop(SIGTERM, milliseconds(5000));
+        if (session_pid_ > 0) {
+            kill(session_pid_, SIGTERM);
+            session_.WaitForExit(milliseconds(5000));
+        }
+        XscreensaverTest::TearDown();
+    }
+
+    // Runs `argv` in the session; true when it ends with 0.
+    bool Run(const std::vector<std::string> &argv)
+    {
+        Process command;
+        std::string error;
+        const bool ok = command.Start(argv, env_, error) &&
+                        command.WaitForExit(Scaled(milliseconds(10000))) && command.ExitedWith(0);
+        EXPECT_TRUE(ok) << argv[0] << " " << argv.back() << ": " << error << command.DescribeEnd()
+                        << " " << command.Stderr();
+        return ok;
+    }
+
+    bool Command(const std::string &verb)
+    {
+        return Run({"/usr/bin/mate-screensaver-command", verb});
+    }
+
+    // Makes the theme of the entry named `entry` the one the saver shows.
+    void Choose(const std::string &entry)
+    {
+        ASSERT_TRUE(Run({"/usr/bin/gsettings", "set", "org.mate.screensaver", "themes",
+                         "['screensavers-" + entry + "']"}));
+    }
+
+    void StartSaverDaemon()
+    {
+        std::string error;
+        ASSERT_TRUE(program_.Start({"/usr/bin/mate-screensaver", "--no-daemon"}, env_, error))
+            << error;
+        // Until it has taken its name on the bus, the command cannot reach it.
+        ASSERT_TRUE(WaitUntil(
+                        [&] {
+                            Process query;
+                            std::string ignored;
+                            return program_.HasExited() ||
+                                   (query.Start({"/usr/bin/mate-screensaver-command", "--query"},
+                                                env_, ignored) &&
+                                    query.WaitForExit(milliseconds(5000)) && query.ExitedWith(0));
+                        },
+                        Scaled(milliseconds(15000))) &&
+                    program_.Running())
+            << "mate-screensaver did not answer: " << program_.DescribeEnd() << " "
+            << program_.Stderr();
+    }
+
+    // The hacks that `parent` runs.
+    std::vector<pid_t> HacksOf(pid_t parent)
+    {
+        std::vector<pid_t> pids;
+        FILE *pgrep =
+            popen(("pgrep -P " + std::to_string(parent) + " -x '" + Name() + "'").c_str(), "r");
+        if (pgrep) {
+            for (int pid; fscanf(pgrep, "%d", &pid) == 1;) {
+                pids.push_back(pid);
+            }
+            pclose(pgrep);
+        }
+        return pids;
+    }
+
+    // Process `pid`'s environment, a variable a line.
+    static std::string EnvironmentOf(pid_t pid)
+    {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/environ");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::replace(text.begin(), text.end(), '\0', '\n');
+        return text;
+    }
+
+    // The window the hack `pid` was named, or 0.
+    static Window NamedWindow(pid_t pid)
+    {
+        const std::string env = "\n" + EnvironmentOf(pid);
+        const std::string name = "\nXSCREENSAVER_WINDOW=";
+        const size_t at = env.find(name);
+        return at == std::string::npos ? 0 : strtoul(env.c_str() + at + name.size(), nullptr, 16);
+    }
+
+    // Activates the saver, looks at the screen and checks the one hack it
+    // runs for the window it was named and what it was left of the
+    // environment.
+    std::vector<Frame> ActivateAndLook(milliseconds &elapsed, bool any_colour)
+    {
+        EXPECT_TRUE(Command("--activate"));
+        auto looks = LooksAtAreas(DefaultRootWindow(Dpy()), {Screen()}, elapsed,
+                                  milliseconds(40000), any_colour);
+        const std::vector<pid_t> hacks = HacksOf(program_.Pid());
+        EXPECT_EQ(hacks.size(), 1u) << "mate-screensaver: " << program_.Stderr();
+        if (!hacks.empty()) {
+            XWindowAttributes attrs;
+            const Window named = NamedWindow(hacks[0]);
+            EXPECT_TRUE(named != 0 && XGetWindowAttributes(Dpy(), named, &attrs) &&
+                        attrs.width == Screen().width && attrs.height == Screen().height)
+                << "not named a window over the screen:\n"
+                << EnvironmentOf(hacks[0]);
+            EXPECT_EQ(EnvironmentOf(hacks[0]).find("XDG_RUNTIME_DIR="), std::string::npos)
+                << "the environment was not cut down as MATE does";
+        }
+        return looks.empty() ? std::vector<Frame>() : looks[0];
+    }
+
+    // Whether process `pid` runs, neither ended nor waiting to be reaped.
+    static bool Alive(pid_t pid)
+    {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t name_end = stat.rfind(')');
+        return name_end != std::string::npos && stat.compare(name_end, 3, ") Z") != 0;
+    }
+
+    // Waits for each of `hacks` to end; true if they all did.
+    bool AllEnd(const std::vector<pid_t> &hacks)
+    {
+        return WaitUntil(
+            [&] {
+                return std::none_of(hacks.begin(), hacks.end(),
+                                    [](pid_t pid) { return Alive(pid); });
+            },
+            Scaled(milliseconds(5000)));
+    }
+
+    // Deactivated, the saver ends its hack. (Before the reference is drawn:
+    // the saver takes the window that draws it for the user's return.)
+    void Deactivate()
+    {
+        const std::vector<pid_t> hacks = HacksOf(program_.Pid());
+        EXPECT_FALSE(hacks.empty());
+        EXPECT_TRUE(Command("--deactivate"));
+        EXPECT_TRUE(AllEnd(hacks)) << "the hack outlived --deactivate";
+    }
+
+    Process session_;
+    pid_t session_pid_ = 0;
+    EnvChanges env_;
+};
+
+TEST_F(MateSaverTest, RunsTheInstalledEntrysHackAndEndsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Choose(Name()));
+    ASSERT_NO_FATAL_FAILURE(StartSaverDaemon());
+    milliseconds elapsed{0};
+    const auto looks = ActivateAndLook(elapsed, false);
+    Deactivate();
+    ExpectReferenceAtSomeTick(looks, elapsed, false);
+}
+
+// A user's copy of the entry, with a setting on its Exec line.
+TEST_F(MateSaverTest, PassesOnTheSettingsOfTheEntrysExecLine)
+{
+    std::ifstream in("/usr/share/applications/screensavers/" + Name() + ".desktop");
+    ASSERT_TRUE(in) << "the entry is not installed";
+    const std::string dir = home_ + "/.local/share/applications/screensavers";
+    ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+    {
+        std::ofstream copy(dir + "/" + Name() + "-amber.desktop");
+        for (std::string line; std::getline(in, line);) {
+            copy << line << (line.rfind("Exec=", 0) == 0 ? " --color amber\n" : "\n");
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(Choose(Name() + "-amber"));
+    ASSERT_NO_FATAL_FAILURE(StartSaverDaemon());
+    milliseconds elapsed{0};
+    const auto looks = ActivateAndLook(elapsed, true);
+    RainSettings settings;
+    RainSettings_Default(&settings, 0);
+    settings.color[0] = 0xff, settings.color[1] = 0xb0, settings.color[2] = 0x00;
+    Deactivate();
+    ExpectReferenceAtSomeTick(looks, elapsed, false, &settings, RAIN_POINTS);
+}
+
+// The preferences show the chosen theme in their preview, a window of their
+// own that the hack is named, at its size and place.
+TEST_F(MateSaverTest, PreferencesPreviewTheHack)
+{
+    ASSERT_NO_FATAL_FAILURE(Choose(Name()));
+    std::string error;
+    ASSERT_TRUE(program_.Start({"/usr/bin/mate-screensaver-preferences"}, env_, error)) << error;
+    std::vector<pid_t> hacks;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            hacks = HacksOf(program_.Pid());
+            return !hacks.empty() || program_.HasExited();
+        },
+        Scaled(milliseconds(30000))))
+        << "no preview; " << program_.DescribeEnd() << " " << program_.Stderr();
+    ASSERT_FALSE(hacks.empty()) << program_.DescribeEnd() << " " << program_.Stderr();
+    const Window preview = NamedWindow(hacks[0]);
+    XWindowAttributes attrs;
+    ASSERT_TRUE(preview != 0 && XGetWindowAttributes(Dpy(), preview, &attrs))
+        << "no window named:\n"
+        << EnvironmentOf(hacks[0]);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(Dpy(), preview, DefaultRootWindow(Dpy()), 0, 0, &x, &y, &child);
+    milliseconds elapsed{0};
+    const auto looks = LooksAtRain(preview, attrs.width, attrs.height, elapsed);
+    const RainSettings placed = PlacedAt(x, y);
+    ExpectReferenceAtSomeTick(looks, elapsed, false, x || y ? &placed : nullptr);
+    program_.Stop(SIGTERM, milliseconds(5000));
+    EXPECT_TRUE(AllEnd(hacks)) << "the preview outlived the preferences";
 }
 
 }  // namespace

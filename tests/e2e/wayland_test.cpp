@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -180,6 +181,50 @@ class WaylandTest : public ProgramWindowTest
         return FindToplevel(ReadAll(dump), program_.Pid(), toplevel);
     }
 
+    // Waits for the program's window to appear in weston's scene graph.
+    void WaitForToplevel(Toplevel &window)
+    {
+        ASSERT_TRUE(WaitUntil([&] { return Describe(window) || program_.HasExited(); },
+                              Scaled(milliseconds(15000))) &&
+                    !program_.HasExited())
+            << "no window; program " << program_.DescribeEnd() << ", stderr: " << program_.Stderr();
+    }
+
+    // Waits for rain in `width` x `height` of the output from (x, y), then
+    // takes three more looks a frame or more apart.
+    std::vector<Frame> LooksAtRain(int x, int y, int width, int height)
+    {
+        Frame frame;
+        RainStats rain;
+        WaitUntil(
+            [&] {
+                return Grab(Dpy(), output_, frame, x, y, width, height) &&
+                       Reaches(rain = MeasureRain(frame), kArrivedRain);
+            },
+            Scaled(milliseconds(10000)));
+        ExpectRain(rain, kArrivedRain);
+        std::vector<Frame> shots = {frame};
+        for (int i = 0; i < 3; ++i) {
+            std::this_thread::sleep_for(Scaled(milliseconds(100)));
+            if (Grab(Dpy(), output_, frame, x, y, width, height)) {
+                shots.push_back(frame);
+            }
+        }
+        return shots;
+    }
+
+    // The reference is drawn the same way, in a window of our own there.
+    static void ExpectReferenceOnWeston(const std::vector<Frame> &shots, milliseconds elapsed,
+                                        bool has_text)
+    {
+        setenv("WAYLAND_DISPLAY", kSocket, 1);
+        setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "wayland", 1);
+        unsetenv("DISPLAY");
+        ExpectReferenceAtSomeTick(shots, elapsed, has_text);
+        unsetenv("SDL_VIDEODRIVER");
+    }
+
     static Process *compositor_;
     static std::string runtime_dir_;
     static std::string error_;
@@ -214,10 +259,7 @@ TEST_F(WaylandTest, ShowsTheReferenceRainAndQuitsOnSigterm)
 {
     StartProgram(WaylandEnv());
     Toplevel window;
-    ASSERT_TRUE(WaitUntil([&] { return Describe(window) || program_.HasExited(); },
-                          Scaled(milliseconds(15000))) &&
-                !program_.HasExited())
-        << "no window; program " << program_.DescribeEnd() << ", stderr: " << program_.Stderr();
+    ASSERT_NO_FATAL_FAILURE(WaitForToplevel(window));
     const auto shown = Clock::now();
     EXPECT_EQ(window.title, "Tevrin");
     EXPECT_EQ(window.width, kWidth);
@@ -227,22 +269,7 @@ TEST_F(WaylandTest, ShowsTheReferenceRainAndQuitsOnSigterm)
     ASSERT_LE(window.x + kWidth, kOutputWidth);
     ASSERT_LE(window.y + kHeight, kOutputHeight);
 
-    Frame frame;
-    RainStats rain;
-    WaitUntil(
-        [&] {
-            return Grab(Dpy(), output_, frame, window.x, window.y) &&
-                   Reaches(rain = MeasureRain(frame), kArrivedRain);
-        },
-        Scaled(milliseconds(10000)));
-    ExpectRain(rain, kArrivedRain);
-    std::vector<Frame> shots = {frame};
-    for (int i = 0; i < 3; ++i) {
-        std::this_thread::sleep_for(Scaled(milliseconds(100)));
-        if (Grab(Dpy(), output_, frame, window.x, window.y)) {
-            shots.push_back(frame);
-        }
-    }
+    const std::vector<Frame> shots = LooksAtRain(window.x, window.y, kWidth, kHeight);
     const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - shown);
     if (const char *dir = getenv("E2E_ARTIFACT_DIR")) {
         SavePpm(shots.back(), std::string(dir) + "/e2e-wayland.ppm");
@@ -250,16 +277,11 @@ TEST_F(WaylandTest, ShowsTheReferenceRainAndQuitsOnSigterm)
 
     // 300 ms is 9 ticks: every lit column has moved 45 px or more.
     std::this_thread::sleep_for(Scaled(milliseconds(300)));
+    Frame frame;
     ASSERT_TRUE(Grab(Dpy(), output_, frame, window.x, window.y));
     EXPECT_GE(ChangedRainPixels(shots.back(), frame), 1000) << "the rain does not move";
 
-    // The reference is drawn the same way, in a window of our own there.
-    setenv("WAYLAND_DISPLAY", kSocket, 1);
-    setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "wayland", 1);
-    unsetenv("DISPLAY");
-    ExpectReferenceAtSomeTick(shots, elapsed);
-    unsetenv("SDL_VIDEODRIVER");
+    ExpectReferenceOnWeston(shots, elapsed, true);
 
     kill(program_.Pid(), SIGTERM);
     ExpectCleanExit(Scaled(milliseconds(10000)));
@@ -302,6 +324,38 @@ TEST_F(WaylandTest, SaverDrawsAndEndsOnAMoveOnly)
 
     XWarpPointer(Dpy(), 0, output_, 0, 0, 0, 0, x + 50, y);
     XSync(Dpy(), False);
+    ExpectCleanExit(Scaled(milliseconds(5000)));
+}
+
+// The saver as swayidle would start it: with no argument it covers the whole
+// output, weston's panel too, with the reference rain, and a key ends it.
+TEST_F(WaylandTest, SaverCoversTheOutputAndEndsOnAKey)
+{
+    ASSERT_FALSE(SaverPath().empty()) << "TEVRIN_SAVER_EXE is not set";
+    std::string error;
+    ASSERT_TRUE(program_.Start({SaverPath()}, WaylandEnv(), error)) << error;
+    Toplevel window;
+    ASSERT_NO_FATAL_FAILURE(WaitForToplevel(window));
+    const auto shown = Clock::now();
+    EXPECT_EQ(window.x, 0);
+    EXPECT_EQ(window.y, 0);
+    EXPECT_EQ(window.width, kOutputWidth);
+    EXPECT_EQ(window.height, kOutputHeight);
+
+    const std::vector<Frame> shots = LooksAtRain(0, 0, kOutputWidth, kOutputHeight);
+    const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - shown);
+    if (const char *dir = getenv("E2E_ARTIFACT_DIR")) {
+        SavePpm(shots.back(), std::string(dir) + "/e2e-wayland-saver.ppm");
+    }
+    ExpectReferenceOnWeston(shots, elapsed, false);
+
+    // Keys go to the X window under the pointer, weston's output, and from
+    // there to the saver.
+    Display *dpy = Dpy();
+    const KeyCode space = XKeysymToKeycode(dpy, XStringToKeysym("space"));
+    XTestFakeKeyEvent(dpy, space, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, space, False, CurrentTime);
+    XSync(dpy, False);
     ExpectCleanExit(Scaled(milliseconds(5000)));
 }
 

@@ -29,9 +29,19 @@ extern "C" {
 // The end-to-end tests preload their own libraries ahead of the sanitizer
 // runtime; those libraries interpose no allocation function, so the order
 // does not matter to it.
+//
+// GCC 12's runtime follows dynamic TLS blocks through its __tls_get_addr
+// interceptor and takes one that starts 16 bytes into a page for an old
+// glibc's header: the leak checker's thread then scans a wild range and
+// dies ("Tracer caught signal 11"), failing a clean run. LLVM's library,
+// which Mesa's software driver loads, has a small block of its own there,
+// and where it lands depends on all that was allocated before it: moved to
+// that offset, the program's exit failed every time. Untracked, the blocks
+// are still scanned as the heap blocks they are, reached from the thread's
+// vector.
 const char *__asan_default_options(void)
 {
-    return "verify_asan_link_order=0:detect_leaks=1";
+    return "verify_asan_link_order=0:detect_leaks=1:intercept_tls_get_addr=0";
 }
 
 const char *__ubsan_default_options(void)

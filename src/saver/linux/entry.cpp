@@ -109,27 +109,35 @@ int Platform_FollowWindow(SDL_Window *window)
     return 0;
 }
 
+// Whether --help or -h stands anywhere on the line. MATE's saver passes a
+// hack settings only when the hack with them and --help ends with 0, so no
+// other argument may turn it into a refusal.
+static bool AsksForHelp(int argc, char **argv)
+{
+    for (int at = 1; at < argc; at++) {
+        if (strcmp(argv[at], "--help") == 0 || strcmp(argv[at], "-h") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Takes the rain's settings out of argv, leaving the rest in order. -1 to go
 // on, or the status to end with after --help or a bad setting.
 static int ReadSettings(int *argc, char **argv, RainSettings *settings)
 {
+    if (AsksForHelp(*argc, argv)) {
+        printf("Usage: tevrin-saver [-root | -window-id ID] [OPTION]...\n"
+               "Digital rain as a screen saver: in the window xscreensaver names, the root\n"
+               "window, or a full-screen window of its own that input ends.\n\n%s"
+               "Each setting also as --name=value.\n",
+               RainSettings_Help());
+        return 0;
+    }
     RainSettings_Default(settings, 0);
     char line[512];
-    if (RainSettings_TakeOptions(settings, argc, argv, line, sizeof line) != RAIN_OPTION_TAKEN) {
-        fprintf(stderr, "%s\n", line);
-        return 2;
-    }
-    for (int at = 1; at < *argc; at++) {
-        if (strcmp(argv[at], "--help") == 0 || strcmp(argv[at], "-h") == 0) {
-            printf("Usage: tevrin-saver [-root | -window-id ID] [OPTION]...\n"
-                   "Digital rain as a screen saver: in the window xscreensaver names, the root\n"
-                   "window, or a full-screen window of its own that input ends.\n\n%s"
-                   "Each setting also as --name=value.\n",
-                   RainSettings_Help());
-            return 0;
-        }
-    }
-    if (!RainSettings_CheckFaces(settings, line, sizeof line)) {
+    if (RainSettings_TakeOptions(settings, argc, argv, line, sizeof line) != RAIN_OPTION_TAKEN ||
+        !RainSettings_CheckFaces(settings, line, sizeof line)) {
         fprintf(stderr, "%s\n", line);
         return 2;
     }
