@@ -109,7 +109,7 @@ RainHalos *RainHalos_Make(const Rain *rain)
     }
     halos->strength = (Uint8 *)SDL_calloc(size + 1, 1);
     halos->spans = (Sint16 *)SDL_calloc(spans + 1, sizeof(Sint16));
-    Uint8 *line = (Uint8 *)SDL_malloc((size_t)longest);
+    Uint8 *line = (Uint8 *)SDL_calloc((size_t)longest, 1);
     const int made = halos->strength && halos->spans && line;
     for (int i = 0; i < rain->glyph_count; i++) {
         if (images[i] && made) {
