@@ -12,13 +12,16 @@
 #include <vector>
 
 #include "app/app.h"
+#include "platform/platform.h"
 #include "rain/clock.h"
 #include "rain/rain.h"
 #include "reference.h"
 #include "usage.h"
 
-enum Mode { LIMIT, REFERENCE, PROGRAM, MODES };
-static const char *const kModeNames[MODES] = {"limit", "reference", "program"};
+// With --glow-beside=N the program's frame of the same rain with that glow
+// takes its turn too.
+enum Mode { LIMIT, REFERENCE, PROGRAM, GLOWING, MODES };
+static const char *const kModeNames[MODES] = {"limit", "reference", "program", "glowing"};
 
 enum Clock { WALL, CPU, CLOCKS };
 static const char *const kClockNames[CLOCKS] = {"wall clock", "processor time"};
@@ -44,13 +47,16 @@ typedef struct Bench {
     TickClock clock;
     uint64_t frequency;
     uint64_t last;
-    int still;  // no ticks: every frame shows the same field
+    int still;      // no ticks: every frame shows the same field
+    Rain *plain;    // the rain of the settings given
+    Rain *glowing;  // the same with a glow, or none
 } Bench;
 
 // One pass of the frame loop: drain events, run due ticks, draw and present.
 static void Frame(Bench *bench, enum Mode mode)
 {
     App *app = bench->app;
+    ActiveRain = mode == GLOWING ? bench->glowing : bench->plain;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         App_HandleEvent(app, &event);
@@ -74,6 +80,7 @@ static void Frame(Bench *bench, enum Mode mode)
         Reference_DrawFps(app, elapsed_ms);
         break;
     case PROGRAM:
+    case GLOWING:
     case MODES:
         App_ComposeFrame(app, elapsed_ms);
         break;
@@ -114,11 +121,13 @@ int main(int argc, char **argv)
     // The same field in every frame: the drawing alone, without the redraws
     // that ticks cause, the same from run to run.
     const char *still = Option(argc, argv, "--still");
+    const int glow_beside = Number(argc, argv, "--glow-beside", 0);
     if (frames <= 0 || rounds <= 0 || (only && only_mode == MODES) ||
-        (still && strcmp(still, "yes") != 0)) {
+        (still && strcmp(still, "yes") != 0) || glow_beside < 0 || glow_beside > RAIN_GLOW_MAX ||
+        (only_mode == GLOWING && glow_beside == 0)) {
         fprintf(stderr,
-                "usage: %s [--frames=N] [--rounds=N] [--only=limit|reference|program] "
-                "[--still=yes] [any of tevrin's settings]\n",
+                "usage: %s [--frames=N] [--rounds=N] [--only=limit|reference|program|glowing] "
+                "[--still=yes] [--glow-beside=N] [any of tevrin's settings]\n",
                 argv[0]);
         return 2;
     }
@@ -142,6 +151,19 @@ int main(int argc, char **argv)
         return 1;
     }
     const uint64_t created = SDL_GetPerformanceCounter();
+    bench.plain = ActiveRain;
+    bench.glowing = NULL;
+    if (glow_beside > 0) {
+        RainSettings glowing = settings;
+        glowing.glow = glow_beside;
+        const int points =
+            settings.size ? settings.size : RainSettings_Points(&settings, Platform_DisplayScale());
+        bench.glowing = Rain_CreateWith(bench.app->width, bench.app->height, &glowing, points);
+        if (!bench.glowing) {
+            fprintf(stderr, "no glowing rain: %s\n", SDL_GetError());
+            return 1;
+        }
+    }
     bench.clock = TickClock_Make(bench.app->tick_rate);
     bench.last = created;
     Frame(&bench, PROGRAM);
@@ -151,9 +173,13 @@ int main(int argc, char **argv)
 
     // Twenty seconds of rain: every column has fallen and been re-launched.
     for (int t = 0; t < 600; t++) {
-        Rain_Tick(ActiveRain);
+        Rain_Tick(bench.plain);
+        if (bench.glowing) {
+            Rain_Tick(bench.glowing);
+        }
     }
-    for (int mode = 0; mode < MODES; mode++) {
+    const int modes = bench.glowing ? MODES : GLOWING;
+    for (int mode = 0; mode < modes; mode++) {
         Frame(&bench, (enum Mode)mode);  // first uses make their textures
     }
 
@@ -162,7 +188,7 @@ int main(int argc, char **argv)
     // which other jobs on the machine disturb far less.
     std::vector<double> spent[CLOCKS][MODES];
     for (int round = 0; round < rounds; round++) {
-        for (int mode = 0; mode < MODES; mode++) {
+        for (int mode = 0; mode < modes; mode++) {
             if (only && mode != only_mode) {
                 continue;
             }
@@ -183,7 +209,7 @@ int main(int argc, char **argv)
     printf("start-up: created in %.1f ms, first frame presented at %.1f ms\n",
            1000.0 * (double)(created - launched) / (double)bench.frequency,
            1000.0 * (double)(presented - launched) / (double)bench.frequency);
-    for (int mode = 0; mode < MODES; mode++) {
+    for (int mode = 0; mode < modes; mode++) {
         if (!only || mode == only_mode) {
             printf("%-10s %9.1f frames/s %9.1f us of processor time a frame\n", kModeNames[mode],
                    (double)rounds * frames / Sum(spent[WALL][mode]),
@@ -198,11 +224,15 @@ int main(int argc, char **argv)
             enum Mode over, under;
         } ratios[] = {{"program / reference", PROGRAM, REFERENCE},
                       {"program / limit", PROGRAM, LIMIT},
-                      {"reference / limit", REFERENCE, LIMIT}};
+                      {"reference / limit", REFERENCE, LIMIT},
+                      {"glowing / program", GLOWING, PROGRAM}};
         for (int clock = 0; clock < CLOCKS; clock++) {
             printf("%-20s %7s %7s %7s  (per round, %s)\n", "", "median", "least", "most",
                    kClockNames[clock]);
             for (const auto &ratio : ratios) {
+                if (ratio.over >= modes) {
+                    continue;
+                }
                 std::vector<double> each((size_t)rounds);
                 for (size_t round = 0; round < each.size(); round++) {
                     each[round] =
@@ -214,16 +244,22 @@ int main(int argc, char **argv)
             }
         }
     }
-    const RainCanvas *canvas = &ActiveRain->canvas;
-    long pixels = 0;
-    for (int i = 0; canvas->layer && i < canvas->strip_count; i++) {
-        pixels += (long)canvas->strips[i].w * canvas->strips[i].h;
+    for (Rain *rain : {bench.plain, bench.glowing}) {
+        const RainCanvas *canvas = rain ? &rain->canvas : NULL;
+        long pixels = 0;
+        for (int i = 0; canvas && canvas->layer && i < canvas->strip_count; i++) {
+            pixels += (long)canvas->strips[i].w * canvas->strips[i].h;
+        }
+        if (canvas) {
+            printf("copied from the %s layer: %d strips, %ld pixels a frame\n",
+                   rain == bench.plain ? "rain" : "glowing rain", canvas->strip_count, pixels);
+        }
     }
-    printf("copied from the rain layer: %d strips, %ld pixels a frame\n", canvas->strip_count,
-           pixels);
+    ActiveRain = bench.plain;
 
     printf("peak resident memory of this process %ld KiB\n", Usage_PeakKiB());
 
+    Rain_Destroy(bench.glowing);
     Rain_Destroy(ActiveRain);
     ActiveRain = NULL;
     App_Destroy(bench.app);

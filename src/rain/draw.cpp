@@ -36,11 +36,29 @@ int RainPalette_Make(const Uint8 color[3], Uint8 shade_rows[256], SDL_Color colo
     return rows;
 }
 
+// Reverses each row of a rendered glyph, in place.
+static void Mirror(SDL_Surface *surface)
+{
+    for (int y = 0; y < surface->h; y++) {
+        Uint32 *row = (Uint32 *)((Uint8 *)surface->pixels + y * surface->pitch);
+        for (int l = 0, r = surface->w - 1; l < r; l++, r--) {
+            const Uint32 left = row[l];
+            row[l] = row[r];
+            row[r] = left;
+        }
+    }
+}
+
 SDL_Surface *RainGlyph_Render(const Rain *rain, int glyph, SDL_Color colour)
 {
     char text[5];
     RainUtf8_Encode(rain->glyph_set[glyph], text);
-    return TTF_RenderUTF8_Blended(rain->font, text, colour);
+    SDL_Surface *surface = TTF_RenderUTF8_Blended(rain->font, text, colour);
+    // Blended text is 32 bits a pixel, so a row reverses pixel by pixel.
+    if (surface && glyph < rain->mirrored && surface->format->BytesPerPixel == 4) {
+        Mirror(surface);
+    }
+    return surface;
 }
 
 // Renders every glyph once in each colour a cell can have, into one texture
@@ -111,6 +129,91 @@ static int MakeGlyphs(RainCanvas *canvas, const Rain *rain)
     return 1;
 }
 
+// Where halo `glyph` lies in the halos' texture: a grid of the largest,
+// `w` x `h` (HaloGrid).
+enum { HALO_GRID = 16 };
+static void HaloGrid(const Rain *rain, int *w, int *h)
+{
+    *w = *h = 1;
+    for (int i = 0; i < rain->glyph_count; i++) {
+        *w = SDL_max(*w, rain->halos->w[i]);
+        *h = SDL_max(*h, rain->halos->h[i]);
+    }
+}
+static SDL_Rect HaloPlace(const RainHalos *halos, int glyph, int w, int h)
+{
+    return SDL_Rect{glyph % HALO_GRID * w, glyph / HALO_GRID * h, halos->w[glyph], halos->h[glyph]};
+}
+
+// Every halo in white, its strength in each channel and opaque, so that a
+// copy that adds it in a cell's colour adds ⌊a × c / 255⌋.
+static int MakeHaloTexture(RainCanvas *canvas, const Rain *rain)
+{
+    const RainHalos *halos = rain->halos;
+    int w, h;
+    HaloGrid(rain, &w, &h);
+    const int across = SDL_min(rain->glyph_count, (int)HALO_GRID);
+    const int down = (rain->glyph_count + HALO_GRID - 1) / HALO_GRID;
+    SDL_Surface *sheet =
+        SDL_CreateRGBSurfaceWithFormat(0, across * w, down * h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!sheet) {
+        return 0;
+    }
+    SDL_FillRect(sheet, NULL, 0xFF000000);
+    for (int i = 0; i < rain->glyph_count; i++) {
+        const SDL_Rect place = HaloPlace(halos, i, w, h);
+        const Uint8 *strength = halos->strength + halos->at[i];
+        for (int y = 0; y < place.h; y++) {
+            Uint32 *row = (Uint32 *)((Uint8 *)sheet->pixels + (place.y + y) * sheet->pitch);
+            for (int x = 0; x < place.w; x++) {
+                const Uint32 a = strength[y * place.w + x];
+                row[place.x + x] = 0xFF000000u | a << 16 | a << 8 | a;
+            }
+        }
+    }
+    canvas->halos = SDL_CreateTextureFromSurface(canvas->renderer, sheet);
+    SDL_FreeSurface(sheet);
+    if (!canvas->halos) {
+        return 0;
+    }
+    SDL_SetTextureBlendMode(canvas->halos, SDL_BLENDMODE_ADD);
+    return 1;
+}
+
+void RainHalos_Draw(const Rain *rain, SDL_Renderer *renderer)
+{
+    const RainCanvas *canvas = &rain->canvas;
+    const RainHalos *halos = rain->halos;
+    if (!halos || !canvas->halos) {
+        return;
+    }
+    int w, h;
+    HaloGrid(rain, &w, &h);
+    const SDL_Rect field = {0, 0, rain->width, rain->height};
+    for (int i = 0; i < rain->column_count; i++) {
+        const RainColumn *col = &rain->columns[i];
+        for (int j = 0; j < col->length && col->shown; j++) {
+            const int row = RainCell_Row(canvas->shade_rows, j, col->length);
+            const int glyph = RainGlyph_Index(col->glyphs[(col->head + j) % RAIN_RING]);
+            if (row < 0 || glyph >= rain->glyph_count || halos->lit[glyph].w == 0) {
+                continue;
+            }
+            const SDL_Rect lit = halos->lit[glyph];
+            const SDL_Rect place = HaloPlace(halos, glyph, w, h);
+            const SDL_Rect from = {place.x + lit.x, place.y + lit.y, lit.w, lit.h};
+            const SDL_Rect to = {rain->cell_w * col->column - halos->reach + lit.x,
+                                 col->y + j * rain->cell_h - halos->reach + lit.y, lit.w, lit.h};
+            if (!SDL_HasIntersection(&to, &field)) {
+                continue;
+            }
+            const Uint32 rgb = canvas->colour_rgb[row];
+            SDL_SetTextureColorMod(canvas->halos, (Uint8)(rgb >> 16), (Uint8)(rgb >> 8),
+                                   (Uint8)rgb);
+            SDL_RenderCopy(renderer, canvas->halos, &from, &to);
+        }
+    }
+}
+
 // The row of the cell's colour among the glyphs', or -1 for black: black
 // glyphs on the black ground change no pixel.
 int RainCell_Row(const Uint8 shade_rows[256], int j, int length)
@@ -165,6 +268,9 @@ void Rain_Draw(SDL_Renderer *renderer)
     if (!canvas->glyphs && !MakeGlyphs(canvas, rain)) {
         return;
     }
+    if (rain->halos && !canvas->halos && !MakeHaloTexture(canvas, rain)) {
+        return;
+    }
     if (!canvas->layer) {
         RainLayer_Make(rain, renderer);
     }
@@ -172,6 +278,7 @@ void Rain_Draw(SDL_Renderer *renderer)
         RainLayer_Draw(rain, renderer);
     } else {
         RainCells_Draw(rain, renderer);
+        RainHalos_Draw(rain, renderer);
     }
     if (canvas->glyphs_missing) {
         // Glyphs that failed to render are tried again in the next frame.
@@ -186,6 +293,7 @@ void Rain_ReleaseTextures(Rain *rain)
     }
     RainCanvas *canvas = &rain->canvas;
     SDL_DestroyTexture(canvas->glyphs);
+    SDL_DestroyTexture(canvas->halos);
     RainLayer_Release(canvas);
     SDL_memset(canvas, 0, sizeof *canvas);
 }

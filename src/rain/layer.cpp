@@ -138,6 +138,16 @@ void RainStrip_Compose(const Rain *rain, const RainColumn *col, const SDL_Rect *
     }
 }
 
+// Notes the pieces of the layer that the columns' reach `glows` covers.
+static void NoteGlows(Rain *rain, const SDL_Rect *glows)
+{
+    RainCanvas *canvas = &rain->canvas;
+    const int count = RainGlow_Cover(rain, glows, glows, canvas->sent);
+    for (int i = 0; i < count; i++) {
+        AddStrip(canvas, &canvas->sent[i], (float)rain->width, (float)rain->height);
+    }
+}
+
 // Notes where the layer is lit.
 static void NoteStrips(Rain *rain)
 {
@@ -145,9 +155,14 @@ static void NoteStrips(Rain *rain)
     canvas->strip_count = 0;
     for (int i = 0; i < rain->column_count; i++) {
         const SDL_Rect strip = RainColumn_LitStrip(rain, &rain->columns[i]);
-        if (strip.h > 0) {
+        if (rain->halos) {
+            canvas->glows[i] = RainColumn_GlowStrip(rain, &rain->columns[i]);
+        } else if (strip.h > 0) {
             AddStrip(canvas, &strip, (float)rain->width, (float)rain->height);
         }
+    }
+    if (rain->halos) {
+        NoteGlows(rain, canvas->glows);
     }
     canvas->layer_ticks = rain->ticks;
     canvas->layer_ready = 1;
@@ -163,9 +178,30 @@ static void DrawLayer(Rain *rain, SDL_Renderer *renderer)
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     RainCells_Draw(rain, renderer);
+    RainHalos_Draw(rain, renderer);
     SDL_SetRenderTarget(renderer, target);
     SDL_SetRenderDrawColor(renderer, r, g, b, a);
     NoteStrips(rain);
+}
+
+// Composes the whole field with its halos and puts in the layer what changed:
+// where the columns reached before and where they reach now.
+static void ComposeGlowingLayer(Rain *rain)
+{
+    RainCanvas *canvas = &rain->canvas;
+    RainGlow_Paint(rain, canvas->shade_rows, canvas->coverage, canvas->shades, canvas->adds,
+                   canvas->glows, canvas->glows_now, canvas->sent, canvas->pixels, rain->width);
+    const int count = RainGlow_Cover(rain, canvas->glows, canvas->glows_now, canvas->sent);
+    for (int i = 0; i < count; i++) {
+        const SDL_Rect *piece = &canvas->sent[i];
+        SDL_UpdateTexture(canvas->layer, piece, canvas->pixels + piece->y * rain->width + piece->x,
+                          rain->width * (int)sizeof(Uint32));
+    }
+    SDL_memcpy(canvas->glows, canvas->glows_now, (size_t)rain->column_count * sizeof(SDL_Rect));
+    canvas->strip_count = 0;
+    NoteGlows(rain, canvas->glows);
+    canvas->layer_ticks = rain->ticks;
+    canvas->layer_ready = 1;
 }
 
 // Composes each column's lit strip over black from the captured cells and
@@ -174,6 +210,10 @@ static void DrawLayer(Rain *rain, SDL_Renderer *renderer)
 static void ComposeLayer(Rain *rain)
 {
     RainCanvas *canvas = &rain->canvas;
+    if (rain->halos) {
+        ComposeGlowingLayer(rain);
+        return;
+    }
     canvas->strip_count = 0;
     for (int i = 0; i < rain->column_count; i++) {
         const RainColumn *col = &rain->columns[i];
@@ -197,10 +237,12 @@ static void ReleasePixels(RainCanvas *canvas)
     SDL_free(canvas->coverage);
     SDL_free(canvas->shades);
     SDL_free(canvas->pixels);
+    SDL_free(canvas->adds);
     canvas->layer = NULL;
     canvas->coverage = NULL;
     canvas->shades = NULL;
     canvas->pixels = NULL;
+    canvas->adds = NULL;
 }
 
 void RainLayer_Release(RainCanvas *canvas)
@@ -209,9 +251,15 @@ void RainLayer_Release(RainCanvas *canvas)
     SDL_free(canvas->strips);
     SDL_free(canvas->strip_vertices);
     SDL_free(canvas->strip_indices);
+    SDL_free(canvas->glows);
+    SDL_free(canvas->glows_now);
+    SDL_free(canvas->sent);
     canvas->strips = NULL;
     canvas->strip_vertices = NULL;
     canvas->strip_indices = NULL;
+    canvas->glows = NULL;
+    canvas->glows_now = NULL;
+    canvas->sent = NULL;
     canvas->strip_count = 0;
     canvas->layer_ready = 0;
 }
@@ -222,12 +270,30 @@ void RainLayer_Release(RainCanvas *canvas)
 static int MakeComposedLayer(Rain *rain, SDL_Renderer *renderer)
 {
     RainCanvas *canvas = &rain->canvas;
-    canvas->pixels =
-        (Uint32 *)SDL_malloc((size_t)rain->cell_w * (size_t)rain->height * sizeof(Uint32));
+    // With a glow the whole field, whose halos cross the columns' edges.
+    const size_t w = (size_t)(rain->halos ? rain->width : rain->cell_w);
+    canvas->pixels = (Uint32 *)SDL_malloc(w * (size_t)rain->height * sizeof(Uint32));
     canvas->layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                       rain->width, rain->height);
     if (canvas->pixels && canvas->layer && CaptureCells(rain, renderer)) {
-        return 1;
+        if (!rain->halos) {
+            return 1;
+        }
+        canvas->adds = (Uint32 *)SDL_malloc((size_t)canvas->colours * 256 * sizeof(Uint32));
+        SDL_PixelFormat *argb = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
+        if (canvas->adds && argb) {
+            SDL_Color colours[257];
+            for (int row = 0; row < canvas->colours; row++) {
+                const Uint32 rgb = canvas->colour_rgb[row];
+                colours[row] = SDL_Color{(Uint8)(rgb >> 16), (Uint8)(rgb >> 8), (Uint8)rgb, 255};
+            }
+            RainHalos_Adds(colours, canvas->colours, argb, canvas->adds);
+            SDL_memset4(canvas->pixels, canvas->shades[0], w * (size_t)rain->height);
+        }
+        SDL_FreeFormat(argb);
+        if (canvas->adds && argb) {
+            return 1;
+        }
     }
     ReleasePixels(canvas);
     return 0;
@@ -248,10 +314,19 @@ void RainLayer_Make(Rain *rain, SDL_Renderer *renderer)
     }
     canvas->strips_in_one_draw = !(info.flags & SDL_RENDERER_SOFTWARE);
     const size_t columns = (size_t)rain->column_count + 1;
-    canvas->strips = (SDL_Rect *)SDL_calloc(columns, sizeof(SDL_Rect));
-    canvas->strip_vertices = (SDL_Vertex *)SDL_calloc(columns * 4, sizeof(SDL_Vertex));
-    canvas->strip_indices = (int *)SDL_calloc(columns * 6, sizeof(int));
-    if (!canvas->strips || !canvas->strip_vertices || !canvas->strip_indices) {
+    // With a glow, the pieces that cover the columns' reach.
+    const size_t room = rain->halos ? (size_t)RainGlow_CoverRoom(rain) + 1 : columns;
+    canvas->strips = (SDL_Rect *)SDL_calloc(room, sizeof(SDL_Rect));
+    canvas->strip_vertices = (SDL_Vertex *)SDL_calloc(room * 4, sizeof(SDL_Vertex));
+    canvas->strip_indices = (int *)SDL_calloc(room * 6, sizeof(int));
+    int glows_ok = 1;
+    if (rain->halos) {
+        canvas->glows = (SDL_Rect *)SDL_calloc(columns, sizeof(SDL_Rect));
+        canvas->glows_now = (SDL_Rect *)SDL_calloc(columns, sizeof(SDL_Rect));
+        canvas->sent = (SDL_Rect *)SDL_calloc(room, sizeof(SDL_Rect));
+        glows_ok = canvas->glows && canvas->glows_now && canvas->sent;
+    }
+    if (!canvas->strips || !canvas->strip_vertices || !canvas->strip_indices || !glows_ok) {
         RainLayer_Release(canvas);
         return;
     }

@@ -52,6 +52,13 @@ RainPainter *RainPainter_Create(const Rain *rain, const SDL_PixelFormat *format)
         SDL_SetError("Pixels of %d bytes, not 4", format->BytesPerPixel);
         return NULL;
     }
+    // Halos add a byte to a byte.
+    if (rain->halos && (format->Rloss || format->Gloss || format->Bloss || format->Rshift % 8 ||
+                        format->Gshift % 8 || format->Bshift % 8)) {
+        SDL_SetError("A glow needs a byte a channel, not %s",
+                     SDL_GetPixelFormatName(format->format));
+        return NULL;
+    }
     RainPainter *painter = (RainPainter *)SDL_calloc(1, sizeof *painter);
     if (!painter) {
         SDL_OutOfMemory();
@@ -64,12 +71,19 @@ RainPainter *RainPainter_Create(const Rain *rain, const SDL_PixelFormat *format)
     SDL_Color colours[257];
     const int rows = RainPalette_Make(rain->color, painter->shade_rows, colours);
     const size_t columns = (size_t)rain->column_count + 1;
+    // With a glow, the pieces that cover the columns' reach.
+    const size_t changes = rain->halos ? (size_t)RainGlow_CoverRoom(rain) + 1 : columns * 2;
     painter->coverage =
         (Uint8 *)SDL_calloc((size_t)rain->glyph_count * (size_t)rain->cell_w, (size_t)rain->cell_h);
     painter->shades = (Uint32 *)SDL_malloc((size_t)rows * 256 * sizeof(Uint32));
     painter->painted = (SDL_Rect *)SDL_calloc(columns, sizeof(SDL_Rect));
-    painter->changed = (SDL_Rect *)SDL_calloc(columns * 2, sizeof(SDL_Rect));
-    if (!painter->coverage || !painter->shades || !painter->painted || !painter->changed) {
+    painter->changed = (SDL_Rect *)SDL_calloc(changes, sizeof(SDL_Rect));
+    if (rain->halos) {
+        painter->painting = (SDL_Rect *)SDL_calloc(columns, sizeof(SDL_Rect));
+        painter->adds = (Uint32 *)SDL_malloc((size_t)rows * 256 * sizeof(Uint32));
+    }
+    if (!painter->coverage || !painter->shades || !painter->painted || !painter->changed ||
+        (rain->halos && (!painter->painting || !painter->adds))) {
         SDL_OutOfMemory();
         RainPainter_Destroy(painter);
         return NULL;
@@ -80,6 +94,9 @@ RainPainter *RainPainter_Create(const Rain *rain, const SDL_PixelFormat *format)
                 SDL_MapRGB(format, Blend(colours[row].r, alpha), Blend(colours[row].g, alpha),
                            Blend(colours[row].b, alpha));
         }
+    }
+    if (painter->adds) {
+        RainHalos_Adds(colours, rows, format, painter->adds);
     }
     if (!CoverGlyphs(painter, rain)) {
         RainPainter_Destroy(painter);
@@ -96,6 +113,8 @@ void RainPainter_Destroy(RainPainter *painter)
     SDL_free(painter->coverage);
     SDL_free(painter->shades);
     SDL_free(painter->painted);
+    SDL_free(painter->painting);
+    SDL_free(painter->adds);
     SDL_free(painter->changed);
     SDL_free(painter);
 }
@@ -125,6 +144,22 @@ static void Uncover(SDL_Surface *surface, const SDL_Rect *was, const SDL_Rect *n
     }
 }
 
+// Paints the cells and their halos: every column's reach, where it was and
+// where it is, in pieces that do not overlap.
+static void PaintGlowing(RainPainter *painter, const Rain *rain, SDL_Surface *surface, int *count)
+{
+    if (painter->whole) {
+        SDL_memset(painter->painted, 0, (size_t)rain->column_count * sizeof(SDL_Rect));
+    }
+    RainGlow_Paint(rain, painter->shade_rows, painter->coverage, painter->shades, painter->adds,
+                   painter->painted, painter->painting, painter->changed, (Uint32 *)surface->pixels,
+                   surface->pitch / 4);
+    if (!painter->whole) {
+        *count = RainGlow_Cover(rain, painter->painted, painter->painting, painter->changed);
+    }
+    SDL_memcpy(painter->painted, painter->painting, (size_t)rain->column_count * sizeof(SDL_Rect));
+}
+
 const SDL_Rect *RainPainter_Paint(RainPainter *painter, const Rain *rain, SDL_Surface *surface,
                                   int *count)
 {
@@ -143,7 +178,10 @@ const SDL_Rect *RainPainter_Paint(RainPainter *painter, const Rain *rain, SDL_Su
     if (painter->whole) {
         SDL_FillRect(surface, NULL, black);
     }
-    for (int i = 0; i < rain->column_count; i++) {
+    if (painter->adds) {
+        PaintGlowing(painter, rain, surface, count);
+    }
+    for (int i = 0; i < rain->column_count && !painter->adds; i++) {
         const RainColumn *col = &rain->columns[i];
         const SDL_Rect now = RainColumn_LitStrip(rain, col);
         const SDL_Rect was = painter->painted[i];

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "platform/resource.h"
-#include "rain/rain.h"
+#include "rain/canvas.h"
 
 Rain *ActiveRain = NULL;
 
@@ -147,6 +147,8 @@ Rain *Rain_CreateWith(int width, int height, const RainSettings *settings, int p
     rain->density = settings->density;
     rain->glyph_count = count;
     memcpy(rain->glyph_set, set, (size_t)count * sizeof set[0]);
+    rain->mirrored = RainSettings_Mirrored(settings);
+    rain->glow = settings->glow;
 
     // Every cell is as big as the face's "W"; without a size there is no grid.
     const int measured =
@@ -156,6 +158,13 @@ Rain *Rain_CreateWith(int width, int height, const RainSettings *settings, int p
         return NULL;
     }
     rain->column_count = width / rain->cell_w;
+    if (rain->glow > 0) {
+        rain->halos = RainHalos_Make(rain);
+        if (!rain->halos) {
+            Rain_Destroy(rain);
+            return NULL;
+        }
+    }
 
     const size_t columns = (size_t)rain->column_count;
     if (columns > 0) {
@@ -184,6 +193,7 @@ void Rain_Destroy(Rain *rain)
         return;
     }
     Rain_ReleaseTextures(rain);
+    RainHalos_Destroy(rain->halos);
     free(rain->columns);
     TTF_CloseFont(rain->font);
     free(rain);

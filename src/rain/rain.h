@@ -38,6 +38,26 @@ typedef struct RainColumn {
     int shown;                        // drawn until its next launch; all are at full density
 } RainColumn;
 
+// How faint the faintest value a halo's row spans hold may be, at each level:
+// a dim cell adds nothing of the faintest values, so they need no visit.
+enum { RAIN_HALO_LEVELS = 7 };
+
+// Each glyph's halo: its coverage, grown by `reach` on every side and blurred,
+// as the strength added around the cell, made once with the field.
+typedef struct RainHalos {
+    int reach;            // how far a halo reaches past its glyph's image: 3r
+    int w[RAIN_SET_MAX];  // each halo's image, 0 wide for a glyph that would not render
+    int h[RAIN_SET_MAX];
+    size_t at[RAIN_SET_MAX];     // where it starts in `strength`, w * h of them
+    SDL_Rect lit[RAIN_SET_MAX];  // its part above 0, from the image's top left
+    SDL_Rect bounds;             // all of those together
+    Uint8 *strength;
+    // For each level L and row, the columns [first, last) of the values of at
+    // least 1 << L: two a row, level after level, from span_at[glyph] on.
+    size_t span_at[RAIN_SET_MAX];
+    Sint16 *spans;
+} RainHalos;
+
 // What drawing keeps between frames, all of it made again when lost.
 typedef struct RainCanvas {
     SDL_Renderer *renderer;              // the one the textures below belong to
@@ -57,6 +77,11 @@ typedef struct RainCanvas {
     int *strip_indices;
     int strip_count;
     int strips_in_one_draw;  // a GPU's geometry rather than one copy each
+    SDL_Rect *glows;         // with a glow: each column's reach as last composed
+    SDL_Rect *glows_now;     // and as it is being composed
+    SDL_Rect *sent;          // the pieces of the layer that changed
+    Uint32 *adds;            // each palette colour's halo at each strength, ARGB
+    SDL_Texture *halos;      // every halo in white, for the renderer to add
     unsigned layer_ticks;    // the field's `ticks` when the layer was composed
     int layer_ready;
 } RainCanvas;
@@ -74,6 +99,9 @@ typedef struct Rain {
     int density;                     // per cent of launches that show; 0 as 100
     int glyph_count;                 // 0 as the default set's
     Uint32 glyph_set[RAIN_SET_MAX];  // the characters, as code points, in their order
+    int mirrored;                    // how many of them, from the first, are drawn mirrored
+    int glow;                        // 0..100; 0 draws no halos
+    RainHalos *halos;                // each glyph's, with a glow
     RainCanvas canvas;
 } Rain;
 

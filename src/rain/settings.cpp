@@ -94,7 +94,7 @@ static const struct {
     {"yellow", {0xff, 0xff, 0x00}}, {"white", {0xff, 0xff, 0xff}},
 };
 
-static const char *const kCharsets[] = {"ascii", "katakana", "digits", "binary", "hex"};
+static const char *const kCharsets[] = {"ascii", "katakana", "digits", "binary", "hex", "film"};
 
 static int HexDigit(char c)
 {
@@ -215,6 +215,16 @@ static int SetSeed(RainSettings *settings, const char *text)
     return 1;
 }
 
+static int SetGlow(RainSettings *settings, const char *text)
+{
+    unsigned long long value;
+    if (!ReadWhole(text, 0, RAIN_GLOW_MAX, &value)) {
+        return 0;
+    }
+    settings->glow = (int)value;
+    return 1;
+}
+
 static const struct {
     const char *name;
     int (*set)(RainSettings *, const char *);
@@ -224,9 +234,10 @@ static const struct {
     {"speed", SetSpeed, "a whole number from 1 to 120 (ticks a second)"},
     {"density", SetDensity, "a whole number from 1 to 100 (per cent)"},
     {"size", SetSize, "a whole number from 6 to 96 (points), or auto"},
-    {"charset", SetCharset, "ascii, katakana, digits, binary or hex"},
+    {"charset", SetCharset, "ascii, katakana, digits, binary, hex or film"},
     {"chars", SetChars, "1 to 256 different characters, in UTF-8"},
     {"seed", SetSeed, "a whole number from 0 to 4294967295"},
+    {"glow", SetGlow, "a whole number from 0 to 100"},
 };
 enum { SETTINGS = sizeof kSettings / sizeof kSettings[0] };
 
@@ -295,6 +306,8 @@ int RainSettings_Text(const RainSettings *settings, const char *name, char *out,
         }
         out[used] = '\0';
         return settings->char_count > 0;
+    } else if (set == SetGlow) {
+        snprintf(out, size, "%d", settings->glow);
     } else {
         snprintf(out, size, "%u", (unsigned)settings->seed);
         return settings->seeded;
@@ -379,9 +392,12 @@ const char *RainSettings_Help(void)
            "  --density N           the share of columns that show, 1 to 100 per cent (100)\n"
            "  --size N|auto         the characters' size, 6 to 96 points, or auto: 16 times\n"
            "                        the display's scale\n"
-           "  --charset NAME        ascii (the default), katakana, digits, binary or hex\n"
+           "  --charset NAME        ascii (the default), katakana, digits, binary, hex, or\n"
+           "                        film: mirrored katakana, digits and a few symbols\n"
            "  --chars TEXT          characters of one's own, 1 to 256, in place of the set\n"
-           "  --seed N              start the rain from this number, 0 to 4294967295\n";
+           "  --seed N              start the rain from this number, 0 to 4294967295\n"
+           "  --glow N              a halo around every character, 0 (none, the default)\n"
+           "                        to 100\n";
 }
 
 int RainSettings_Glyphs(const RainSettings *settings, uint32_t set[RAIN_SET_MAX])
@@ -394,8 +410,17 @@ int RainSettings_Glyphs(const RainSettings *settings, uint32_t set[RAIN_SET_MAX]
     int n = 0;
     switch (settings->charset) {
     case RAIN_CHARSET_KATAKANA:
+    case RAIN_CHARSET_FILM:
         for (uint32_t c = 0xFF66; c <= 0xFF9D; c++) {
             set[n++] = c;
+        }
+        if (settings->charset == RAIN_CHARSET_FILM) {
+            static const uint32_t kFilm[] = {'0', '1', '2', '3', '4',  '5', '6', '7',
+                                             '8', '9', 'Z', ':', '.',  '"', '=', '*',
+                                             '+', '-', '<', '>', 0xA6, '|', '_'};
+            for (size_t i = 0; i < sizeof kFilm / sizeof kFilm[0]; i++) {
+                set[n++] = kFilm[i];
+            }
         }
         break;
     case RAIN_CHARSET_DIGITS:
@@ -417,6 +442,13 @@ int RainSettings_Glyphs(const RainSettings *settings, uint32_t set[RAIN_SET_MAX]
         break;
     }
     return n;
+}
+
+int RainSettings_Mirrored(const RainSettings *settings)
+{
+    // The film set's katakana, which come first.
+    return settings->char_count == 0 && settings->charset == RAIN_CHARSET_FILM ? 0xFF9D - 0xFF66 + 1
+                                                                               : 0;
 }
 
 int RainSettings_Points(const RainSettings *settings, float scale)

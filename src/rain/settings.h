@@ -16,8 +16,12 @@ typedef enum RainCharset {
     RAIN_CHARSET_KATAKANA,  // the half-width katakana U+FF66 to U+FF9D
     RAIN_CHARSET_DIGITS,    // 0 to 9
     RAIN_CHARSET_BINARY,    // 0 and 1
-    RAIN_CHARSET_HEX        // 0 to 9 and A to F
+    RAIN_CHARSET_HEX,       // 0 to 9 and A to F
+    RAIN_CHARSET_FILM       // mirrored half-width katakana, digits and a few symbols
 } RainCharset;
+
+// Glow at its most.
+enum { RAIN_GLOW_MAX = 100 };
 
 typedef struct RainSettings {
     unsigned char color[3];        // the fade's full colour, red, green, blue
@@ -29,6 +33,7 @@ typedef struct RainSettings {
     int char_count;                // how many; 0 for none
     int seeded;                    // whether the rain starts from srand(seed)
     uint32_t seed;
+    int glow;  // the halo's strength around each glyph, 0..100; 0 for none
 } RainSettings;
 
 // Points that size 0 stands for at a display scale of 1.
@@ -88,6 +93,8 @@ const char *RainSettings_Help(void);
 // The characters the rain draws, in their order, into `set`: one's own when
 // there are any, else the character set's. Returns how many.
 int RainSettings_Glyphs(const RainSettings *settings, uint32_t set[RAIN_SET_MAX]);
+// How many of those, from the first, are drawn mirrored left to right.
+int RainSettings_Mirrored(const RainSettings *settings);
 
 // The points `settings` asks for on a display of `scale` (1 for an unscaled
 // one): its size, or for size 0 16 points times the scale, rounded, within

@@ -158,12 +158,14 @@ bool Reaches(const RainStats &rain, const RainFloor &floor)
            rain.white >= floor.white;
 }
 
-void ExpectRain(const RainStats &rain, const RainFloor &floor)
+void ExpectRain(const RainStats &rain, const RainFloor &floor, bool glows)
 {
     EXPECT_GE(rain.lit_columns, floor.lit_columns) << "of " << kColumns;
     EXPECT_GE(rain.fade, floor.fade);
     EXPECT_GE(rain.white, floor.white);
-    EXPECT_EQ(rain.off_colour, 0) << "rain pixels with a tint the fade never has";
+    if (!glows) {
+        EXPECT_EQ(rain.off_colour, 0) << "rain pixels with a tint the fade never has";
+    }
 }
 
 Property GetProperty(Display *dpy, Window win, const char *name)

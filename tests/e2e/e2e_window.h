@@ -77,8 +77,9 @@ extern const RainFloor kSettledRain;
 
 bool Reaches(const RainStats &rain, const RainFloor &floor);
 // Fails the current test, with the figures, unless the rain reaches `floor`
-// and has no tint it never has.
-void ExpectRain(const RainStats &rain, const RainFloor &floor);
+// and has no tint it never has. With a glow the white heads' halos tint the
+// fade around them, so any tint is let be.
+void ExpectRain(const RainStats &rain, const RainFloor &floor, bool glows = false);
 
 struct Property {
     Atom type = None;

@@ -69,7 +69,7 @@ TEST_F(OptionsTest, HelpListsEverySettingOnStandardOutput)
     EXPECT_FALSE(made_window);
     const std::string out = program_.Stdout();
     for (const char *option : {"--color", "--speed", "--density", "--size", "--charset", "--chars",
-                               "--seed", "--help", "--version"}) {
+                               "--seed", "--glow", "--help", "--version"}) {
         EXPECT_TRUE(Names(out, option)) << option << " missing from:\n" << out;
     }
 }
@@ -125,6 +125,9 @@ const BadOption kBadOptions[] = {
     {"Unknown", {"--frobnicate"}, "--frobnicate", "--help"},
     {"SpeedWithoutValue", {"--speed"}, "--speed", "1 to 120"},
     {"SeedNegative", {"--seed", "-1"}, "--seed", "0 to 4294967295"},
+    {"GlowTooHigh", {"--glow", "101"}, "--glow", "0 to 100"},
+    {"GlowNegative", {"--glow=-1"}, "--glow", "0 to 100"},
+    {"GlowNotANumber", {"--glow", "bright"}, "--glow", "0 to 100"},
     // Good settings before it change nothing.
     {"AfterGoodOnes",
      {"--color", "amber", "--size=24", "--density", "101"},

@@ -545,6 +545,7 @@ struct Chosen {
     int size;  // 0: the display's
     RainCharset charset;
     std::vector<uint32_t> chars;
+    int glow = 0;
 };
 
 void PrintTo(const Chosen &row, std::ostream *out)
@@ -562,6 +563,7 @@ RainSettings SettingsOf(const Chosen &row)
     settings.charset = row.charset;
     std::copy(row.chars.begin(), row.chars.end(), settings.chars);
     settings.char_count = static_cast<int>(row.chars.size());
+    settings.glow = row.glow;
     return settings;
 }
 
@@ -607,7 +609,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, SaverSettingsTest,
                                                   40,
                                                   0,
                                                   RAIN_CHARSET_ASCII,
-                                                  {0xA5, '$', 0x20AC}}),
+                                                  {0xA5, '$', 0x20AC}},
+                                           Chosen{"FilmGlowingAt60",
+                                                  {"--root", "--charset", "film", "--glow", "60"},
+                                                  {0x00, 0xff, 0x00},
+                                                  30,
+                                                  100,
+                                                  0,
+                                                  RAIN_CHARSET_FILM,
+                                                  {},
+                                                  60}),
                          [](const auto &row) { return std::string(row.param.name); });
 
 // Decodes the five entities XML predefines.
@@ -847,6 +858,19 @@ class XscreensaverTest : public SaverTest
                             any_colour);
     }
 
+    // The hack run with `options` on its line, as the settings dialog writes
+    // it, draws the reference drawing with `settings` at the unscaled size.
+    void ExpectDrawnWith(const std::string &options, const RainSettings &settings)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartXscreensaver(Name() + " --root " + options));
+        milliseconds elapsed{0};
+        const auto looks = ActivateAndLook({Screen()}, elapsed, true);
+        EXPECT_EQ(HacksRunning(), 1) << "xscreensaver: " << program_.Stderr();
+        ASSERT_EQ(looks.size(), 1u);
+        ExpectReferenceAtSomeTick(looks[0], elapsed, false, &settings, RAIN_POINTS);
+        DeactivateAndStop();
+    }
+
     // Deactivated, xscreensaver ends its hacks; then it is ended too.
     void DeactivateAndStop()
     {
@@ -881,17 +905,21 @@ TEST_F(XscreensaverTest, RunsTheInstalledHackAndStopsIt)
 // settings dialog writes them there, reach the saver.
 TEST_F(XscreensaverTest, PassesOnTheSettingsOfItsProgramsLine)
 {
-    ASSERT_NO_FATAL_FAILURE(StartXscreensaver(Name() + " --root --color amber --speed 20"));
-    milliseconds elapsed{0};
-    const auto looks = ActivateAndLook({Screen()}, elapsed, true);
-    EXPECT_EQ(HacksRunning(), 1) << "xscreensaver: " << program_.Stderr();
-    ASSERT_EQ(looks.size(), 1u);
     RainSettings settings;
     RainSettings_Default(&settings, 0);
     settings.color[0] = 0xff, settings.color[1] = 0xb0, settings.color[2] = 0x00;
     settings.speed = 20;
-    ExpectReferenceAtSomeTick(looks[0], elapsed, false, &settings, RAIN_POINTS);
-    DeactivateAndStop();
+    ExpectDrawnWith("--color amber --speed 20", settings);
+}
+
+// With a glow at its brightest, halos and all.
+TEST_F(XscreensaverTest, GlowsAsTheLineAsks)
+{
+    RainSettings settings;
+    RainSettings_Default(&settings, 0);
+    settings.color[0] = 0xff, settings.color[1] = 0x00, settings.color[2] = 0xff;
+    settings.glow = 100;
+    ExpectDrawnWith("--glow 100 --color magenta", settings);
 }
 
 // The settings dialog reads the installed entry without a complaint, and sets
@@ -904,8 +932,8 @@ TEST_F(XscreensaverTest, SettingsDialogReadsEveryControlBackFromTheLine)
     // dialog puts back when it writes the line anew from its controls: only
     // that line can be the same as this one.
     const std::string line = Name() +
-                             " --root --speed 20 --density 50 --size 16 --size 40 --color amber"
-                             " --charset hex --chars \"ab\\$c\"";
+                             " --root --speed 20 --density 50 --glow 40 --size 16 --size 40"
+                             " --color amber --charset hex --chars \"ab\\$c\"";
     WriteSettings(line);
     std::vector<std::string> argv = kAsNobody;
     argv.insert(argv.end(),

@@ -70,6 +70,14 @@ const SettingsRun kRuns[] = {
     // Non-ASCII characters of the main face, given in the --name=value form.
     {"OwnChars", {"--chars=¥£€"}},
     {"Density40", {"--density", "40"}},
+    // A halo around every cell, added to its neighbours'.
+    {"Glow100", {"--glow", "100"}},
+    // Mirrored katakana, digits and symbols, all from the second face.
+    {"Film", {"--charset", "film"}},
+    // Its broken bar is narrower than the cell and copied scaled: as with the
+    // default set, 24 points is a size where a GPU's copy can be followed
+    // (26 is not).
+    {"FilmGlowing", {"--charset=film", "--glow", "60", "--color", "cyan", "--size", "24"}},
     {"Combined",
      {"--seed", "4242", "--color=#ff3366", "--density", "70", "--charset", "hex", "--speed", "60",
       "--size=20"}},
@@ -97,7 +105,7 @@ TEST_P(SettingsTest, ShowsTheReferenceRainWithTheSameSettings)
                              kArrivedRain.white * settings.density / 100};
     const Rgb colour = {settings.color[0], settings.color[1], settings.color[2]};
     Frame frame;
-    ExpectRain(WaitForRain(frame, floor, colour), floor);
+    ExpectRain(WaitForRain(frame, floor, colour), floor, settings.glow > 0);
     if (HasFailure()) {
         return;
     }

@@ -134,6 +134,15 @@ class Identity : public ::testing::Test
 
     // Draws each state of the table below both ways.
     void ExpectEveryStateIdentical();
+    // Paints each state of the table below and draws it per cell.
+    void ExpectPainterIdentical();
+
+    bool Software()
+    {
+        SDL_RendererInfo info;
+        EXPECT_EQ(SDL_GetRendererInfo(app.renderer, &info), 0) << SDL_GetError();
+        return info.flags & SDL_RENDERER_SOFTWARE;
+    }
 };
 
 // Field states, each set on the field left by the one before.
@@ -259,13 +268,8 @@ TEST_F(Identity, EveryFieldStateDrawsTheReferencePixelsWithoutRenderTargets)
 // The saver paints the window's own pixels, blending as a GPU does: every
 // state, painted over the one before as ticks would leave it, is the
 // reference a GPU draws.
-TEST_F(Identity, PainterPaintsTheReferencePixels)
+void Identity::ExpectPainterIdentical()
 {
-    SDL_RendererInfo info;
-    ASSERT_EQ(SDL_GetRendererInfo(app.renderer, &info), 0) << SDL_GetError();
-    if (info.flags & SDL_RENDERER_SOFTWARE) {
-        GTEST_SKIP() << "the software renderer rounds its blending otherwise";
-    }
     SDL_Surface *surface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(surface, nullptr) << SDL_GetError();
     RainPainter *painter = RainPainter_Create(ActiveRain, surface->format);
@@ -281,6 +285,71 @@ TEST_F(Identity, PainterPaintsTheReferencePixels)
     }
     RainPainter_Destroy(painter);
     SDL_FreeSurface(surface);
+}
+
+TEST_F(Identity, PainterPaintsTheReferencePixels)
+{
+    if (Software()) {
+        GTEST_SKIP() << "the software renderer rounds its blending otherwise";
+    }
+    ExpectPainterIdentical();
+}
+
+// The looks a user can choose beyond the colour and size: the glow and the
+// film set's mirrored glyphs, alone and together.
+struct Look {
+    const char *name;
+    std::vector<std::pair<const char *, const char *>> settings;
+    int points;
+};
+
+static const Look kLooks[] = {
+    {"glow 100", {{"glow", "100"}}, 16},
+    {"the film set", {{"charset", "film"}}, 16},
+    // The film set's broken bar is narrower than its cell: at some sizes (26
+    // points) a GPU rounds its scaled copy by where the cell lies, as it
+    // rounds the default set's at 24 points; at 24 points it does not.
+    {"the film set glowing at 60 in cyan at 24 points",
+     {{"charset", "film"}, {"glow", "60"}, {"color", "cyan"}},
+     24},
+    {"the faintest glow in a colour of one's own at 9 points",
+     {{"glow", "1"}, {"color", "#4080ff"}},
+     9},
+};
+
+TEST_F(Identity, EveryLookDrawsTheReferencePixelsOnEveryPath)
+{
+    for (const Look &look : kLooks) {
+        SCOPED_TRACE(look.name);
+        RainSettings settings;
+        RainSettings_Default(&settings, look.points);
+        for (const auto &setting : look.settings) {
+            char why[200];
+            ASSERT_EQ(RainSettings_Set(&settings, setting.first, setting.second, why, sizeof why),
+                      RAIN_SETTING_SET);
+        }
+        const bool software = Software();
+        for (int path = 0; path < (software ? 3 : 2); path++) {
+            SCOPED_TRACE(path == 0 ? "the layer" : path == 1 ? "the painter" : "no render targets");
+            if (path == 1 && software) {
+                continue;  // the painter blends as a GPU does
+            }
+            Rain_Destroy(ActiveRain);
+            srand(7);
+            ActiveRain = Rain_CreateWith(W, H, &settings, look.points);
+            ASSERT_NE(ActiveRain, nullptr) << SDL_GetError();
+            if (path == 1) {
+                ExpectPainterIdentical();
+                continue;
+            }
+            if (path == 2) {
+                FakeNoTargets();
+            }
+            app.show_fps = 1;
+            ExpectEveryStateIdentical();
+            RealTargets();
+        }
+    }
 }
 
 TEST_F(Identity, OverlayDrawsTheReferencePixels)

@@ -27,7 +27,8 @@ bool Same(const RainSettings &a, const RainSettings &b)
     return memcmp(a.color, b.color, sizeof a.color) == 0 && a.speed == b.speed &&
            a.density == b.density && a.size == b.size && a.charset == b.charset &&
            a.char_count == b.char_count &&
-           memcmp(a.chars, b.chars, sizeof a.chars[0] * (size_t)a.char_count) == 0;
+           memcmp(a.chars, b.chars, sizeof a.chars[0] * (size_t)a.char_count) == 0 &&
+           a.glow == b.glow;
 }
 
 // A set of own characters one past the most a set may hold.
@@ -53,8 +54,9 @@ TEST(SaverValues, NamedAndTypedAsTheSettings)
         {"color", SAVER_VALUE_TEXT},     {"speed", SAVER_VALUE_NUMBER},
         {"density", SAVER_VALUE_NUMBER}, {"size", SAVER_VALUE_NUMBER},
         {"charset", SAVER_VALUE_TEXT},   {"chars", SAVER_VALUE_TEXT},
+        {"glow", SAVER_VALUE_NUMBER},
     };
-    ASSERT_EQ(SAVER_VALUES, 6);
+    ASSERT_EQ(SAVER_VALUES, 7);
     for (const auto &e : expected) {
         const int i = Index(e.name);
         ASSERT_GE(i, 0) << e.name;
@@ -94,6 +96,11 @@ TEST(SaverValues, UsableValuesAreTakenOthersLeaveTheDefaultWithALine)
         {"charset", SAVER_VALUE_TEXT, "katakana", 0, true, "katakana"},
         {"charset", SAVER_VALUE_TEXT, "kanji", 0, false, "ascii"},
         {"charset", SAVER_VALUE_NUMBER, "", 1, false, "ascii"},
+        {"charset", SAVER_VALUE_TEXT, "film", 0, true, "film"},
+        {"glow", SAVER_VALUE_NUMBER, "", 100, true, "100"},
+        {"glow", SAVER_VALUE_NUMBER, "", 101, false, "0"},
+        {"glow", SAVER_VALUE_NUMBER, "", 4294967295u, false, "0"},
+        {"glow", SAVER_VALUE_TEXT, "60", 0, false, "0"},
         {"chars", SAVER_VALUE_TEXT, "01", 0, true, "01"},
         {"chars", SAVER_VALUE_TEXT, "\xef\xbd\xb1\xef\xbd\xb2", 0, true,
          "\xef\xbd\xb1\xef\xbd\xb2"},
@@ -137,19 +144,21 @@ TEST(SaverValues, WhatIsWrittenReadsBackTheSame)
 {
     const struct {
         const char *name, *value;
-    } chosen[][6] = {
+    } chosen[][7] = {
         {{"color", "amber"},
          {"speed", "60"},
          {"density", "50"},
          {"size", "24"},
          {"charset", "katakana"},
-         {"chars", "01"}},
+         {"chars", "01"},
+         {"glow", "100"}},
         {{"color", "#123456"},
          {"speed", "1"},
          {"density", "1"},
          {"size", "auto"},
-         {"charset", "hex"},
-         {"chars", "\xef\xbd\xb1"}},
+         {"charset", "film"},
+         {"chars", "\xef\xbd\xb1"},
+         {"glow", "7"}},
     };
     for (const auto &set : chosen) {
         RainSettings s;

@@ -48,6 +48,8 @@ const Case kCases[] = {
     {"charset", "katakana", RAIN_SETTING_SET},
     {"charset", "hex", RAIN_SETTING_SET},
     {"charset", "kanji", RAIN_SETTING_BAD},
+    {"charset", "film", RAIN_SETTING_SET},
+    {"charset", "Film", RAIN_SETTING_BAD},
     {"chars", "01", RAIN_SETTING_SET},
     {"chars", "\xef\xbd\xb1\xef\xbd\xb2", RAIN_SETTING_SET},  // two katakana
     {"chars", "", RAIN_SETTING_BAD},
@@ -60,6 +62,12 @@ const Case kCases[] = {
     {"seed", "4294967295", RAIN_SETTING_SET},
     {"seed", "4294967296", RAIN_SETTING_BAD},
     {"seed", "-1", RAIN_SETTING_BAD},
+    {"glow", "0", RAIN_SETTING_SET},
+    {"glow", "100", RAIN_SETTING_SET},
+    {"glow", "101", RAIN_SETTING_BAD},
+    {"glow", "-1", RAIN_SETTING_BAD},
+    {"glow", "bright", RAIN_SETTING_BAD},
+    {"glow", "", RAIN_SETTING_BAD},
     {"colour", "green", RAIN_SETTING_UNKNOWN},
     {"", "1", RAIN_SETTING_UNKNOWN},
 };
@@ -70,7 +78,7 @@ bool Same(const RainSettings &a, const RainSettings &b)
            a.density == b.density && a.size == b.size && a.charset == b.charset &&
            a.char_count == b.char_count &&
            memcmp(a.chars, b.chars, sizeof a.chars[0] * (size_t)a.char_count) == 0 &&
-           a.seeded == b.seeded && a.seed == b.seed;
+           a.seeded == b.seeded && a.seed == b.seed && a.glow == b.glow;
 }
 
 TEST(Settings, EachTakesItsValuesAndRefusesOthersUnchanged)
@@ -124,6 +132,8 @@ TEST(Settings, DefaultsAreTheRainAsItAlwaysFell)
     EXPECT_EQ(s.density, 100);
     EXPECT_EQ(s.size, 16);
     EXPECT_FALSE(s.seeded);
+    EXPECT_EQ(s.glow, 0);
+    EXPECT_EQ(RainSettings_Mirrored(&s), 0);
     uint32_t set[RAIN_SET_MAX];
     ASSERT_EQ(RainSettings_Glyphs(&s, set), 93);
     for (int i = 0; i < 93; i++) {
@@ -158,7 +168,7 @@ TEST(Settings, EachSetHoldsItsCharactersInOrder)
     } sets[] = {
         {"ascii", 93, '!', '}'},  {"katakana", 56, 0xFF66, 0xFF9D},
         {"digits", 10, '0', '9'}, {"binary", 2, '0', '1'},
-        {"hex", 16, '0', 'F'},
+        {"hex", 16, '0', 'F'},    {"film", 79, 0xFF66, '_'},
     };
     for (const auto &expected : sets) {
         SCOPED_TRACE(expected.charset);
@@ -176,6 +186,26 @@ TEST(Settings, EachSetHoldsItsCharactersInOrder)
         ASSERT_EQ(RainSettings_Glyphs(&s, set), 2);
         EXPECT_EQ(set[1], (uint32_t)'y');
     }
+}
+
+TEST(Settings, TheFilmSetMirrorsItsKatakanaAlone)
+{
+    RainSettings s;
+    RainSettings_Default(&s, 16);
+    char why[200];
+    ASSERT_EQ(RainSettings_Set(&s, "charset", "film", why, sizeof why), RAIN_SETTING_SET);
+    uint32_t set[RAIN_SET_MAX];
+    ASSERT_EQ(RainSettings_Glyphs(&s, set), 79);
+    EXPECT_EQ(RainSettings_Mirrored(&s), 56);
+    EXPECT_EQ(set[55], 0xFF9Du);
+    const uint32_t rest[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8',  '9', 'Z', ':',
+                             '.', '"', '=', '*', '+', '-', '<', '>', 0xA6, '|', '_'};
+    for (int i = 0; i < 23; i++) {
+        EXPECT_EQ(set[56 + i], rest[i]) << "at " << 56 + i;
+    }
+    // One's own characters are drawn as they are.
+    ASSERT_EQ(RainSettings_Set(&s, "chars", "\xef\xbd\xb1", why, sizeof why), RAIN_SETTING_SET);
+    EXPECT_EQ(RainSettings_Mirrored(&s), 0);
 }
 
 TEST(Settings, AutoSizeFollowsTheScaleWithinBounds)
@@ -268,6 +298,8 @@ TEST(Settings, ABadOptionIsOneLineNamingItAndWhatItTakes)
         {{"p", "--speed"}, "--speed needs a value: use a whole number from 1 to 120"},
         {{"p", "--speed", "0"}, "Bad value \"0\" for --speed: use a whole number from 1 to 120"},
         {{"p", "--density=0"}, "Bad value \"0\" for --density: use"},
+        {{"p", "--glow", "bright"},
+         "Bad value \"bright\" for --glow: use a whole number from 0 to 100"},
         {{"p", "--color", "#12"}, "Bad value \"#12\" for --color: use green, amber"},
         {{"p", "--charset", "a\x1b[2Jb"}, "Bad value \"a?[2Jb\" for --charset"},
         {{"p", "--chars", std::string(300, 'x')},
@@ -319,6 +351,8 @@ TEST(Settings, EachValueReadsBackAsItsText)
         {"chars", "01", "01"},
         {"chars", "a\xef\xbd\xb1", "a\xef\xbd\xb1"},
         {"seed", "4294967295", "4294967295"},
+        {"charset", "film", "film"},
+        {"glow", "60", "60"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.name) + "=" + c.value);

@@ -130,24 +130,32 @@ test("without an audio device the page logs the program's line and stays black",
 // The options the page makes of its address: ?color=amber is --color=amber.
 const options = (query) => Array.from(new URLSearchParams(query), ([k, v]) => `--${k}=${v}`);
 
-test("the page takes its settings from its address and draws them as the reference does", async () => {
-  // Not 24 points: there glyphs are scaled into their cells at exact texel
-  // boundaries, which GPUs round by position.
-  const query = "?color=amber&charset=katakana&size=20&seed=7&density=70";
-  const messages = [];
-  const page = await open(messages, null, query);
-  await page.waitForFunction(() => document.title !== "", { timeout: 60000 });
-  await new Promise((r) => setTimeout(r, 4000));
-  // The default field differs by whole glyphs in another colour: only these
-  // settings, all of them, match.
-  matchedTick(await shoot(page, "page-settings.png"), options(query));
-  await page.close();
-  assert.deepEqual(messages.filter((m) => m.type === "error" || m.type === "pageerror"), []);
-});
+// Not 24 points: there glyphs are scaled into their cells at exact texel
+// boundaries, which GPUs round by position. The film set glows, its halos
+// added around its mirrored glyphs.
+const addresses = [
+  { query: "?color=amber&charset=katakana&size=20&seed=7&density=70", shot: "page-settings.png" },
+  { query: "?glow=60&charset=film&seed=7", shot: "page-film.png" },
+];
+
+for (const { query, shot } of addresses) {
+  test(`the page takes ${query} from its address and draws it as the reference does`, async () => {
+    const messages = [];
+    const page = await open(messages, null, query);
+    await page.waitForFunction(() => document.title !== "", { timeout: 60000 });
+    await new Promise((r) => setTimeout(r, 4000));
+    // The default field differs by whole glyphs in another colour: only these
+    // settings, all of them, match.
+    matchedTick(await shoot(page, shot), options(query));
+    await page.close();
+    assert.deepEqual(messages.filter((m) => m.type === "error" || m.type === "pageerror"), []);
+  });
+}
 
 // Addresses the program refuses, and what its one line must say.
 const refused = [
   { query: "?speed=0", says: ["--speed", "1 to 120", '"0"'] },
+  { query: "?glow=101", says: ["--glow", "0 to 100", '"101"'] },
   { query: "?colour=red", says: ['"--colour=red"', "--help"] },
   // UTF-8 from the address to the page and back.
   { query: "?chars=%E2%98%83", says: ["--chars", '"\u2603"', "U+2603"] },

@@ -109,6 +109,15 @@ test("the saver fills the window in device pixels, as the reference draws it, an
   assert.deepEqual(errors(messages), []);
 });
 
+test("the saver takes ?glow=60&charset=film and paints it as the reference draws it", async () => {
+  const messages = [];
+  const page = await open(messages, "?glow=60&charset=film&seed=7");
+  await rainInSight(page);
+  matchedTick(await shoot(page, "saver-film.png"), ["--size=32", "--glow=60", "--charset=film", "--seed=7"]);
+  await page.close();
+  assert.deepEqual(errors(messages), []);
+});
+
 // Frames over five seconds: one a tick, never one a refresh of the display.
 const rates = [
   { query: "", expect: 150, within: 10 },

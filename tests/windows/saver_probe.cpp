@@ -115,10 +115,9 @@ static const struct {
     const char *name;
     int id;
 } kControls[] = {
-    {"color", SAVER_COLOR},       {"speed", SAVER_SPEED},
-    {"density", SAVER_DENSITY},   {"size", SAVER_SIZE},
-    {"charset", SAVER_CHARSET},   {"chars", SAVER_CHARS},
-    {"defaults", SAVER_DEFAULTS}, {"ok", IDOK},
+    {"color", SAVER_COLOR}, {"speed", SAVER_SPEED},       {"density", SAVER_DENSITY},
+    {"size", SAVER_SIZE},   {"glow", SAVER_GLOW},         {"charset", SAVER_CHARSET},
+    {"chars", SAVER_CHARS}, {"defaults", SAVER_DEFAULTS}, {"ok", IDOK},
     {"cancel", IDCANCEL},
 };
 
@@ -195,7 +194,7 @@ static void PrintText(const char *name, HWND control)
 static void Print(HWND dialog)
 {
     PrintText("color", GetDlgItem(dialog, SAVER_COLOR));
-    const char *sliders[] = {"speed", "density", "size"};
+    const char *sliders[] = {"speed", "density", "size", "glow"};
     for (const char *name : sliders) {
         const HWND slider = Control(dialog, name);
         char label[32];

@@ -31,6 +31,7 @@ static const struct {
     {"digits", L"Digits 0 to 9"},
     {"binary", L"Binary 0 and 1"},
     {"hex", L"Hexadecimal 0 to F"},
+    {"film", L"The films' mirrored katakana"},
 };
 enum {
     COLOURS = sizeof kColours / sizeof kColours[0],
@@ -71,6 +72,10 @@ static void ShowValue(HWND dialog, int slider)
         swprintf(text, 64, L"%d ticks a second", at);
     } else if (slider == SAVER_DENSITY) {
         swprintf(text, 64, L"%d %%", at);
+    } else if (slider == SAVER_GLOW && at == 0) {
+        swprintf(text, 64, L"None");
+    } else if (slider == SAVER_GLOW) {
+        swprintf(text, 64, L"%d", at);
     } else if (at == SIZE_AUTO_POSITION) {
         swprintf(text, 64, L"Automatic");
     } else {
@@ -123,6 +128,7 @@ static void Show(HWND dialog, const Dialog *d)
     SetSlider(dialog, SAVER_SPEED, 1, 120, s->speed);
     SetSlider(dialog, SAVER_DENSITY, 1, 100, s->density);
     SetSlider(dialog, SAVER_SIZE, SIZE_AUTO_POSITION, 96, s->size ? s->size : SIZE_AUTO_POSITION);
+    SetSlider(dialog, SAVER_GLOW, 0, RAIN_GLOW_MAX, s->glow);
     const HWND sets = GetDlgItem(dialog, SAVER_CHARSET);
     SendMessageW(sets, CB_RESETCONTENT, 0, 0);
     for (int i = 0; i < CHARSETS; i++) {
@@ -179,6 +185,7 @@ static int Collect(HWND dialog, const Dialog *d, RainSettings *out)
     s.density = Position(dialog, SAVER_DENSITY);
     const int size = Position(dialog, SAVER_SIZE);
     s.size = size == SIZE_AUTO_POSITION ? 0 : size;
+    s.glow = Position(dialog, SAVER_GLOW);
     const int set = (int)SendDlgItemMessageW(dialog, SAVER_CHARSET, CB_GETCURSEL, 0, 0);
     char why[300];
     RainSettings_Set(&s, "charset", kCharsets[set >= 0 && set < CHARSETS ? set : 0].name, why,

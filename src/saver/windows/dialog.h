@@ -15,6 +15,8 @@
 #define SAVER_CHARSET       1008
 #define SAVER_CHARS         1009
 #define SAVER_DEFAULTS      1010
+#define SAVER_GLOW          1011
+#define SAVER_GLOW_VALUE    1012
 
 #ifndef RC_INVOKED
 #include <windows.h>

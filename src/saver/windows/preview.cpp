@@ -70,7 +70,7 @@ static int Same(const RainSettings *a, const RainSettings *b)
            a->density == b->density && a->size == b->size && a->charset == b->charset &&
            a->char_count == b->char_count &&
            memcmp(a->chars, b->chars, (size_t)a->char_count * sizeof *a->chars) == 0 &&
-           a->seeded == b->seeded && (!a->seeded || a->seed == b->seed);
+           a->seeded == b->seeded && (!a->seeded || a->seed == b->seed) && a->glow == b->glow;
 }
 
 int Platform_SettingsChanged(RainSettings *settings)

@@ -2,8 +2,8 @@
 // The saver's settings as Windows keeps a user's: under
 // HKEY_CURRENT_USER\Software\Tevrin\Saver, a value a setting, named as the
 // setting is. color, charset and chars are REG_SZ, as their text on a
-// command line; speed, density and size REG_DWORD, size 0 meaning auto. A
-// value that is absent means its default.
+// command line; speed, density, size and glow REG_DWORD, size 0 meaning
+// auto. A value that is absent means its default.
 #pragma once
 
 #include <wchar.h>

@@ -9,6 +9,7 @@
 const SaverValue SAVER_VALUE[SAVER_VALUES] = {
     {"color", SAVER_VALUE_TEXT},  {"speed", SAVER_VALUE_NUMBER}, {"density", SAVER_VALUE_NUMBER},
     {"size", SAVER_VALUE_NUMBER}, {"charset", SAVER_VALUE_TEXT}, {"chars", SAVER_VALUE_TEXT},
+    {"glow", SAVER_VALUE_NUMBER},
 };
 
 int SaverValue_Take(RainSettings *settings, int index, SaverValueType type, const char *text,
@@ -62,6 +63,7 @@ int SaverValue_Give(const RainSettings *settings, int index, char *text, size_t 
     // size 0 is auto.
     *number = (uint32_t)(strcmp(name, "speed") == 0     ? settings->speed
                          : strcmp(name, "density") == 0 ? settings->density
+                         : strcmp(name, "glow") == 0    ? settings->glow
                                                         : settings->size);
     return 1;
 }

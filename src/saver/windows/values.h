@@ -21,9 +21,9 @@ typedef struct SaverValue {
     SaverValueType type;
 } SaverValue;
 
-// color, charset and chars as text, as on a command line; speed, density and
-// size as numbers, size 0 meaning auto. The seed is not kept.
-enum { SAVER_VALUES = 6 };
+// color, charset and chars as text, as on a command line; speed, density,
+// size and glow as numbers, size 0 meaning auto. The seed is not kept.
+enum { SAVER_VALUES = 7 };
 extern const SaverValue SAVER_VALUE[SAVER_VALUES];
 
 // Takes value `index` as the registry holds it, of `type`, into `settings`:
