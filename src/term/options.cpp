@@ -12,6 +12,7 @@ static const struct {
     const char *why;
 } kRefused[] = {
     {"size", "the terminal's font sets the characters' size"},
+    {"glow", "a terminal's cells cannot glow"},
 };
 enum { REFUSED = sizeof kRefused / sizeof kRefused[0] };
 

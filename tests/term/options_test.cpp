@@ -63,6 +63,9 @@ TEST(TermOptions, RefusalsAndTheColourMode)
         {{"--size", "12"}, 2, TERM_COLOR_16},
         {{"--size=auto"}, 2, TERM_COLOR_16},
         {{"--seed", "1", "--size"}, 2, TERM_COLOR_16},
+        {{"--glow", "60"}, 2, TERM_COLOR_16},
+        {{"--glow=0"}, 2, TERM_COLOR_16},
+        {{"--charset", "film"}, -1, TERM_COLOR_16},  // every one of them one column wide
         {{"--colormode"}, 2, TERM_COLOR_16},
         {{"--colormode", "8"}, 2, TERM_COLOR_16},
         {{"--colormode=TrueColor"}, 2, TERM_COLOR_16},
@@ -105,6 +108,7 @@ TEST(TermOptions, RefusalsSayWhat)
         {{"--size=20"},
          "--size is not taken by tevrin-term: the terminal's font sets the "
          "characters' size\n"},
+        {{"--glow", "60"}, "--glow is not taken by tevrin-term: a terminal's cells cannot glow\n"},
         {{"--chars", "x\xe3\x82\xa2"},
          "Bad value for --chars: \"\xe3\x82\xa2\" (U+30A2) takes two "
          "columns of a terminal: use characters one column wide\n"},
@@ -131,6 +135,7 @@ TEST(TermOptions, HelpLeavesOutTheRefusedSettings)
     EXPECT_EQ(Term_ReadOptions(2, argv, &settings, &mode), 0);
     const std::string help = testing::internal::GetCapturedStdout();
     EXPECT_EQ(help.find("--size"), std::string::npos) << help;
+    EXPECT_EQ(help.find("--glow"), std::string::npos) << help;
     for (const char *option : {"--color ", "--speed", "--density", "--charset", "--chars", "--seed",
                                "--colormode", "--help", "--version"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
