@@ -12,6 +12,9 @@ if(WIN32)
     return()
 endif()
 include(GNUInstallDirs)
+# Two packages from one install: the window program and saver (everything
+# not said otherwise), and tevrin-term, which needs neither SDL nor X.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME tevrin)
 set(TEVRIN_APPSTREAM_ID org.tevrin.tevrin)
 # The changelog's date, in the form Debian wants, from the release date.
 execute_process(COMMAND date -u -R -d ${TEVRIN_RELEASE_DATE}
@@ -24,16 +27,20 @@ configure_file(${CMAKE_SOURCE_DIR}/resources/${TEVRIN_APPSTREAM_ID}.metainfo.xml
 configure_file(${CMAKE_SOURCE_DIR}/packaging/copyright.in ${packaging}/copyright @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/resources/tevrin.6.in ${packaging}/tevrin.6 @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/resources/tevrin-saver.6.in ${packaging}/tevrin-saver.6 @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/resources/tevrin-term.6.in ${packaging}/tevrin-term.6 @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${packaging}/changelog @ONLY)
 # Debian's compression: the most, and no name or time in the header.
 add_custom_command(
-    OUTPUT ${packaging}/tevrin.6.gz ${packaging}/tevrin-saver.6.gz ${packaging}/changelog.gz
-    COMMAND gzip -9nkf tevrin.6 tevrin-saver.6 changelog
-    DEPENDS ${packaging}/tevrin.6 ${packaging}/tevrin-saver.6 ${packaging}/changelog
+    OUTPUT ${packaging}/tevrin.6.gz ${packaging}/tevrin-saver.6.gz ${packaging}/tevrin-term.6.gz
+           ${packaging}/changelog.gz
+    COMMAND gzip -9nkf tevrin.6 tevrin-saver.6 tevrin-term.6 changelog
+    DEPENDS ${packaging}/tevrin.6 ${packaging}/tevrin-saver.6 ${packaging}/tevrin-term.6
+            ${packaging}/changelog
     WORKING_DIRECTORY ${packaging}
     VERBATIM)
 add_custom_target(packaging-texts ALL DEPENDS ${packaging}/tevrin.6.gz
-                  ${packaging}/tevrin-saver.6.gz ${packaging}/changelog.gz)
+                  ${packaging}/tevrin-saver.6.gz ${packaging}/tevrin-term.6.gz
+                  ${packaging}/changelog.gz)
 
 # The screen saver goes where xscreensaver looks for its hacks, with the
 # description its settings dialog shows.
@@ -47,15 +54,23 @@ if(TARGET tevrin_saver)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
     list(APPEND binaries ${hacks_dir}/tevrin-saver)
 endif()
+# The terminal program, for servers and consoles: with the games, as
+# terminal amusements are.
+install(TARGETS tevrin_term RUNTIME DESTINATION games COMPONENT term)
 # A stripped install (the package's) also drops the compiler's notes, as
 # Debian's own packaging tools do.
-foreach(binary ${binaries})
+foreach(binary ${binaries} term:games/tevrin-term)
+    set(component tevrin)
+    if(binary MATCHES "^term:(.*)")
+        set(component term)
+        set(binary ${CMAKE_MATCH_1})
+    endif()
     install(CODE "
         if(CMAKE_INSTALL_DO_STRIP)
             execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${binary}\"
                 COMMAND_ERROR_IS_FATAL ANY)
-        endif()")
+        endif()" COMPONENT ${component})
 endforeach()
 install(FILES ${packaging}/tevrin.6.gz ${packaging}/tevrin-saver.6.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
@@ -70,21 +85,44 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/icon.png
 install(FILES ${packaging}/copyright ${packaging}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tevrin)
+install(FILES ${packaging}/tevrin-term.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT term)
+install(FILES ${packaging}/copyright ${packaging}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tevrin-term COMPONENT term)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tevrin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${TEVRIN_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "digital rain in a desktop window and as a screen saver")
-set(CPACK_PACKAGE_DESCRIPTION
+# Each package's description, its first line the synopsis (a summary for
+# all would be put before both).
+set(CPACK_DEBIAN_TEVRIN_DESCRIPTION
+    "digital rain in a desktop window and as a screen saver\n"
     "Columns of printable ASCII characters fall down one 800x600 window at a\n"
     "fixed 30 ticks per second, white at the head and fading through green to\n"
     "black, with a frame-rate counter in the corner. Close the window to quit.\n"
     "\n"
     "The same rain comes as a hack for xscreensaver, tevrin-saver, which covers\n"
     "the screen and draws only once a tick.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+string(JOIN "" CPACK_DEBIAN_TEVRIN_DESCRIPTION ${CPACK_DEBIAN_TEVRIN_DESCRIPTION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL tevrin term)
+set(CPACK_DEBIAN_TEVRIN_PACKAGE_NAME tevrin)
+set(CPACK_DEBIAN_TEVRIN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_TERM_PACKAGE_NAME tevrin-term)
+set(CPACK_DEBIAN_TERM_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_TERM_PACKAGE_SECTION games)
+# The C and C++ runtime only, from dpkg-shlibdeps: no SDL, no X, no sound.
+set(CPACK_DEBIAN_TERM_PACKAGE_DEPENDS "")
+set(CPACK_DEBIAN_TERM_PACKAGE_RECOMMENDS "")
+set(CPACK_DEBIAN_TERM_PACKAGE_SUGGESTS "")
+set(CPACK_DEBIAN_TERM_DESCRIPTION
+    "digital rain in a terminal\n"
+    "Tevrin's rain in a terminal's character cells, for logins over SSH,\n"
+    "servers and consoles: the same field as the window's, cell for cell, in\n"
+    "24-bit, 256, 16 or no colours as the terminal allows, with the same\n"
+    "settings. q or Escape quits.")
+string(JOIN "" CPACK_DEBIAN_TERM_DESCRIPTION ${CPACK_DEBIAN_TERM_DESCRIPTION})
 # An amusement to watch rather than a game to play, like cmatrix: section
 # misc with the program in /usr/bin, on every user's PATH.
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)

@@ -43,7 +43,7 @@ add_architecture() {
 SDL_DEV_PACKAGES=(libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev)
 # dpkg-dev: the release build takes its hardening flags from dpkg-buildflags.
 BUILD_PACKAGES=(cmake g++ make pkg-config "${SDL_DEV_PACKAGES[@]}" libgl1-mesa-dri dpkg-dev)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth weston)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth weston tmux libvterm-dev)
 LINT_PACKAGES=(clang-format clang-tidy)
 # clang and its runtime: the sanitizer build and the fuzzer.
 RELIABILITY_PACKAGES=(valgrind x11-utils clang libclang-rt-14-dev locales)

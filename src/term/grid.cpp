@@ -131,10 +131,21 @@ static int FloorDiv(int a, int b)
 
 void TermGrid_Fill(TermGrid *grid, const Rain *rain)
 {
+    if (!grid->pens_ready || memcmp(grid->pens_for, rain->color, 3) != 0) {
+        for (int length = RAIN_SHORTEST; length <= RAIN_LONGEST; length++) {
+            for (int j = 0; j < length; j++) {
+                int lit;
+                grid->pens[length][j] = TermCell_Pen(grid->mode, rain->color, j, length, &lit);
+                grid->lit[length][j] = (unsigned char)lit;
+            }
+        }
+        memcpy(grid->pens_for, rain->color, 3);
+        grid->pens_ready = 1;
+    }
     TermGrid_Clear(grid);
     for (int i = 0; i < rain->column_count; i++) {
         const RainColumn *col = &rain->columns[i];
-        if (!col->shown || col->column >= grid->cols) {
+        if (!col->shown || col->column >= grid->cols || col->length > RAIN_LONGEST) {
             continue;
         }
         const int top = FloorDiv(col->y, rain->cell_h);
@@ -143,14 +154,12 @@ void TermGrid_Fill(TermGrid *grid, const Rain *rain)
             if (row < 0 || row >= grid->rows) {
                 continue;
             }
-            int lit;
-            const uint32_t pen = TermCell_Pen(grid->mode, rain->color, j, col->length, &lit);
             const int glyph = RainGlyph_Index(col->glyphs[(col->head + j) % RAIN_RING]);
-            if (lit && glyph < rain->glyph_count) {
+            if (grid->lit[col->length][j] && glyph < rain->glyph_count) {
                 TermCell *cell =
                     &grid->cells[(size_t)row * (size_t)grid->cols + (size_t)col->column];
                 cell->code = rain->glyph_set[glyph];
-                cell->pen = pen;
+                cell->pen = grid->pens[col->length][j];
             }
         }
     }

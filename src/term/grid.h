@@ -34,6 +34,12 @@ typedef struct TermGrid {
     int rows;
     TermColorMode mode;
     TermCell *cells;  // row after row
+    // The pen of each cell j of a column `length` long, worked out once for
+    // the colour `pens_for` (the palette's search is dear): 0 for black.
+    uint32_t pens[RAIN_LONGEST + 1][RAIN_LONGEST];
+    unsigned char lit[RAIN_LONGEST + 1][RAIN_LONGEST];
+    unsigned char pens_for[3];
+    int pens_ready;
 } TermGrid;
 
 // A blank grid; none when memory runs out or the size is not positive.

@@ -110,12 +110,11 @@ static TermEnd RunSize(TermPlatform *platform, const RainSettings *settings, Ter
     TermEnd end = TERM_END_FAILED;
     TickClock clock = TickClock_Make(settings->speed);
     uint64_t then = TermPlatform_Counter();
-    int clear = 1;
-    for (;;) {
+    // The whole screen at first, and again after a stop.
+    for (int clear = 1;;) {
         if (clear && !TermScreen_Show(&screen, platform, 1)) {
             break;
         }
-        clear = 0;
         const int ms = (int)ceilf(TickClock_UntilNext(&clock));
         const int events = TermPlatform_Wait(platform, ms);
         if (events & TERM_EVENT_QUIT) {

@@ -32,6 +32,19 @@ TEST(TermColorMode, EnvironmentChoosesInOrder)
     }
 }
 
+// Term_ReadOptions of a command line of `args`, in an environment of 16
+// colours; its status.
+static int Read(const std::vector<const char *> &args, RainSettings *settings, TermColorMode *mode)
+{
+    std::vector<char *> argv = {(char *)"tevrin-term"};
+    for (const char *arg : args) {
+        argv.push_back((char *)arg);
+    }
+    argv.push_back(nullptr);
+    *mode = TERM_COLOR_16;
+    return Term_ReadOptions((int)argv.size() - 1, argv.data(), settings, mode);
+}
+
 struct OptionsCase {
     std::vector<const char *> args;
     int status;
@@ -63,16 +76,11 @@ TEST(TermOptions, RefusalsAndTheColourMode)
         {{"--version"}, 0, TERM_COLOR_16},
     };
     for (const OptionsCase &c : cases) {
-        std::vector<char *> argv = {(char *)"tevrin-term"};
-        for (const char *arg : c.args) {
-            argv.push_back((char *)arg);
-        }
-        argv.push_back(nullptr);
         RainSettings settings;
-        TermColorMode mode = TERM_COLOR_16;
+        TermColorMode mode;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        const int status = Term_ReadOptions((int)argv.size() - 1, argv.data(), &settings, &mode);
+        const int status = Read(c.args, &settings, &mode);
         const std::string out = testing::internal::GetCapturedStdout();
         const std::string err = testing::internal::GetCapturedStderr();
         const std::string what = c.args.empty() ? "(none)" : c.args[0];
@@ -106,15 +114,10 @@ TEST(TermOptions, RefusalsSayWhat)
         {{"--colormode", "8"}, "Bad value \"8\" for --colormode: use truecolor, 256, 16 or mono\n"},
     };
     for (const auto &c : cases) {
-        std::vector<char *> argv = {(char *)"tevrin-term"};
-        for (const char *arg : c.args) {
-            argv.push_back((char *)arg);
-        }
-        argv.push_back(nullptr);
         RainSettings settings;
-        TermColorMode mode = TERM_COLOR_16;
+        TermColorMode mode;
         testing::internal::CaptureStderr();
-        Term_ReadOptions((int)argv.size() - 1, argv.data(), &settings, &mode);
+        Read(c.args, &settings, &mode);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
     }
 }

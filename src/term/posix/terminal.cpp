@@ -192,6 +192,11 @@ int TermPlatform_Wait(TermPlatform *platform, int ms)
         ReadKeys(platform)) {
         events |= TERM_EVENT_QUIT;
     }
+    if (caught_cont) {
+        // Whoever had the terminal while the program was stopped may have
+        // changed its modes.
+        SetModes(platform);
+    }
     if (caught_end) {
         platform->ending_signal = caught_end;
         events |= TERM_EVENT_QUIT;

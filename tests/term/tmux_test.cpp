@@ -1,0 +1,589 @@
+// SPDX-License-Identifier: Zlib
+// tevrin-term in tmux panes: what a pane shows, read back with capture-pane,
+// must be the field at some tick, cell for cell; whatever ends the program
+// must leave the pane as it was.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "term/term.h"
+
+static std::string Program()
+{
+    const char *path = getenv("TEVRIN_TERM_EXE");
+    return path ? path : TEVRIN_TERM_EXE;
+}
+
+// What a command prints on standard output, and its exit status.
+static std::string Output(const std::string &command, int *status = nullptr)
+{
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        return out;
+    }
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+        out.append(chunk, n);
+    }
+    const int ended = pclose(pipe);
+    if (status) {
+        *status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
+    }
+    return out;
+}
+
+static std::string Quote(const std::string &text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+static void Pause(int ms)
+{
+    usleep((useconds_t)ms * 1000);
+}
+
+// A tmux server of its own, in a UTF-8 locale, with one detached session
+// whose pane stays when its program ends.
+class Tmux
+{
+  public:
+    Tmux()
+    {
+        static int count;
+        socket_ = "term-e2e-" + std::to_string(getpid()) + "-" + std::to_string(count++);
+        config_ = "/tmp/" + socket_ + ".conf";
+        FILE *file = fopen(config_.c_str(), "w");
+        // No status line: the pane is the whole window.
+        fputs("set -g remain-on-exit on\nset -g status off\n", file);
+        fclose(file);
+    }
+    ~Tmux()
+    {
+        Run("kill-server 2>/dev/null");
+        unlink(config_.c_str());
+    }
+    // Starts `command` (run by sh) in a pane of cols x rows.
+    void Start(const std::string &command, int cols, int rows)
+    {
+        Run("-f " + config_ + " new-session -d -x " + std::to_string(cols) + " -y " +
+            std::to_string(rows) + " -s m " + Quote(command));
+    }
+    std::string Run(const std::string &arguments)
+    {
+        // A client in another locale would get '_' for every character
+        // beyond ASCII.
+        return Output("LC_ALL=C.UTF-8 tmux -L " + socket_ + " " + arguments);
+    }
+    std::string Display(const std::string &format)
+    {
+        std::string out = Run("display -p -t m " + Quote(format));
+        while (!out.empty() && out.back() == '\n') {
+            out.pop_back();
+        }
+        return out;
+    }
+    std::string Capture()
+    {
+        return Run("capture-pane -p -e -N -t m");
+    }
+
+  private:
+    std::string socket_;
+    std::string config_;
+};
+
+// A colour as SGR codes set it: the terminal's default, a palette index, or
+// red, green and blue.
+enum : uint32_t { DEFAULT = 0, INDEX = 1u << 24, RGB = 2u << 24, UNSEEN = 4u << 24 };
+
+static std::string Describe(uint32_t colour)
+{
+    char text[32];
+    if (colour == DEFAULT) {
+        return "default";
+    }
+    if (colour == UNSEEN) {
+        return "unseen";
+    }
+    if (colour & INDEX) {
+        snprintf(text, sizeof text, "index %u", colour & 0xFF);
+    } else {
+        snprintf(text, sizeof text, "#%06x", colour & 0xFFFFFF);
+    }
+    return text;
+}
+
+// A cell as the pane keeps it: the character and what colours it. The
+// capture leaves out the erased cells at the end of a line: their ground is
+// unseen.
+struct PaneCell {
+    uint32_t code = ' ';
+    uint32_t fg = DEFAULT;
+    uint32_t bg = UNSEEN;
+    bool bold = false;
+};
+
+// Reads the SGR codes of capture-pane -e, which carry from cell to cell and
+// line to line, into cells.
+static std::vector<PaneCell> ParseCapture(const std::string &text, int cols, int rows)
+{
+    std::vector<PaneCell> cells((size_t)(cols * rows));
+    PaneCell pen;
+    pen.bg = DEFAULT;
+    int row = 0, col = 0;
+    for (size_t i = 0; i < text.size() && row < rows;) {
+        if (text[i] == '\n') {
+            row++, col = 0, i++;
+            continue;
+        }
+        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+            const size_t end = text.find('m', i);
+            std::vector<int> codes;
+            std::string params = text.substr(i + 2, end - i - 2);
+            for (size_t at = 0; at <= params.size();) {
+                const size_t semi = params.find(';', at);
+                const std::string one =
+                    params.substr(at, semi == std::string::npos ? std::string::npos : semi - at);
+                codes.push_back(one.empty() ? 0 : atoi(one.c_str()));
+                at = semi == std::string::npos ? params.size() + 1 : semi + 1;
+            }
+            for (size_t k = 0; k < codes.size(); k++) {
+                const int c = codes[k];
+                uint32_t *target =
+                    c == 38 || (c >= 30 && c <= 39) || (c >= 90 && c <= 97) ? &pen.fg : &pen.bg;
+                if (c == 0) {
+                    pen = PaneCell();
+                    pen.bg = DEFAULT;
+                } else if (c == 1) {
+                    pen.bold = true;
+                } else if (c == 22) {
+                    pen.bold = false;
+                } else if (c == 39 || c == 49) {
+                    *target = DEFAULT;
+                } else if ((c == 38 || c == 48) && k + 2 < codes.size() && codes[k + 1] == 5) {
+                    *target = INDEX | (uint32_t)codes[k + 2];
+                    k += 2;
+                } else if ((c == 38 || c == 48) && k + 4 < codes.size() && codes[k + 1] == 2) {
+                    *target =
+                        RGB | (uint32_t)(codes[k + 2] << 16 | codes[k + 3] << 8 | codes[k + 4]);
+                    k += 4;
+                } else if ((c >= 30 && c <= 37) || (c >= 40 && c <= 47)) {
+                    *target = INDEX | (uint32_t)(c % 10);
+                } else if ((c >= 90 && c <= 97) || (c >= 100 && c <= 107)) {
+                    *target = INDEX | (uint32_t)(c % 10 + 8);
+                }
+            }
+            i = end + 1;
+            continue;
+        }
+        uint32_t code = 0;
+        const int length = RainUtf8_Decode(text.c_str() + i, &code);
+        i += length > 0 ? (size_t)length : 1;
+        if (col < cols) {
+            PaneCell cell = pen;
+            cell.code = code;
+            cells[(size_t)(row * cols + col)] = cell;
+        }
+        col++;
+    }
+    return cells;
+}
+
+// The test's own picture of the field in a pane: each column's cell j on
+// row floor(y / 19) + j, coloured as the window colours it, in the pane's
+// terms.
+static std::vector<PaneCell> Expected(const Rain *rain, int cols, int rows, TermColorMode mode)
+{
+    static const uint32_t kGround[] = {RGB, INDEX | 16, INDEX, DEFAULT};
+    std::vector<PaneCell> cells((size_t)(cols * rows));
+    for (PaneCell &cell : cells) {
+        cell.bg = kGround[mode];
+    }
+    for (int i = 0; i < rain->column_count; i++) {
+        const RainColumn &col = rain->columns[i];
+        for (int j = 0; j < col.length && col.shown; j++) {
+            const int row = (int)floor(col.y / 19.0) + j;
+            if (row < 0 || row >= rows) {
+                continue;
+            }
+            PaneCell &cell = cells[(size_t)(row * cols + i)];
+            cell.code = rain->glyph_set[RainGlyph_Index(col.glyphs[(col.head + j) % RAIN_RING])];
+            const int level = j * (255 / col.length);
+            int rgb[3];
+            for (int k = 0; k < 3; k++) {
+                rgb[k] = j == col.length - 1 ? 255 : rain->color[k] * level / 255;
+            }
+            if (rgb[0] + rgb[1] + rgb[2] == 0) {
+                cell.code = ' ';
+            } else if (mode == TERM_COLOR_TRUE) {
+                cell.fg = RGB | (uint32_t)(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
+            } else if (mode == TERM_COLOR_256) {
+                cell.fg = INDEX | (uint32_t)TermColor_Nearest256(rgb[0], rgb[1], rgb[2]);
+            } else if (mode == TERM_COLOR_16) {
+                const int basic =
+                    TermColor_NearestBasic(rain->color[0], rain->color[1], rain->color[2]);
+                cell.fg = INDEX | (uint32_t)(j == col.length - 1 ? 15
+                                             : level >= 128      ? basic + 8
+                                                                 : basic);
+            } else {
+                cell.bold = j == col.length - 1;
+            }
+        }
+    }
+    return cells;
+}
+
+// The first cell where the pane differs: "" when none does. A blank's
+// colour shows nowhere, so only its ground counts, where the capture shows it.
+static std::string Difference(const std::vector<PaneCell> &pane, const std::vector<PaneCell> &want,
+                              int cols)
+{
+    for (size_t i = 0; i < want.size(); i++) {
+        const PaneCell &p = pane[i], &w = want[i];
+        const bool same = p.code == w.code && (p.bg == w.bg || p.bg == UNSEEN) &&
+                          (w.code == ' ' || (p.fg == w.fg && p.bold == w.bold));
+        if (!same) {
+            return "row " + std::to_string(i / (size_t)cols) + " column " +
+                   std::to_string(i % (size_t)cols) + ": U+" + std::to_string(p.code) + " " +
+                   Describe(p.fg) + " on " + Describe(p.bg) + (p.bold ? " bold" : "") + ", not U+" +
+                   std::to_string(w.code) + " " + Describe(w.fg) + " on " + Describe(w.bg) +
+                   (w.bold ? " bold" : "");
+        }
+    }
+    return "";
+}
+
+// The settings and colour mode the program reads from `arguments`, in an
+// environment that asks for `environment`.
+struct Reading {
+    RainSettings settings;
+    TermColorMode mode;
+    Reading(const std::vector<std::string> &arguments, TermColorMode environment)
+        : mode(environment)
+    {
+        std::vector<char *> argv = {(char *)"tevrin-term"};
+        for (const std::string &a : arguments) {
+            argv.push_back((char *)a.c_str());
+        }
+        argv.push_back(nullptr);
+        EXPECT_EQ(Term_ReadOptions((int)argv.size() - 1, argv.data(), &settings, &mode), -1);
+    }
+};
+
+using Clock = std::chrono::steady_clock;
+
+static int LitCells(const std::vector<PaneCell> &cells)
+{
+    int lit = 0;
+    for (const PaneCell &cell : cells) {
+        lit += cell.code != ' ';
+    }
+    return lit;
+}
+
+// The first tick of the field, from its start up to `last`, whose picture
+// the pane shows; -1 when none does, with `why` the difference at `last`.
+static int FindTick(const Reading &reading, const std::vector<PaneCell> &pane, int cols, int rows,
+                    int last, std::string *why)
+{
+    Rain *rain = TermRain_Create(cols, rows, &reading.settings);
+    int found = -1;
+    for (int tick = 0; tick <= last && found < 0; tick++, Rain_Tick(rain)) {
+        const std::string difference =
+            Difference(pane, Expected(rain, cols, rows, reading.mode), cols);
+
+        if (difference.empty()) {
+            found = tick;
+        } else if (tick == last) {
+            *why = "at tick " + std::to_string(tick) + ", " + difference;
+        }
+    }
+    TermRain_Destroy(rain);
+    return found;
+}
+
+// The program, the one child of the pane's shell.
+static pid_t ProgramPid(Tmux &tmux)
+{
+    const std::string shell = tmux.Display("#{pane_pid}");
+    return (pid_t)atoi(Output("cat /proc/" + shell + "/task/" + shell + "/children").c_str());
+}
+
+// Stops the pane's program and captures what the pane shows once tmux has
+// read all it wrote, then lets the program go on. tmux would continue its
+// pane's own process at once, so the program runs under a shell.
+static std::string StillCapture(Tmux &tmux, long *writes = nullptr)
+{
+    const pid_t pid = ProgramPid(tmux);
+    if (pid <= 0) {
+        return "";  // not started yet
+    }
+    kill(pid, SIGSTOP);
+    std::string capture = tmux.Capture();
+    for (int i = 0; i < 50; i++) {
+        Pause(20);
+        const std::string again = tmux.Capture();
+        if (again == capture) {
+            break;
+        }
+        capture = again;
+    }
+    if (writes) {
+        const std::string io = Output("cat /proc/" + std::to_string(pid) + "/io");
+        *writes = atol(io.c_str() + io.find("syscw:") + 6);
+    }
+    kill(pid, SIGCONT);
+    return capture;
+}
+
+// Captures until the pane shows at least `lit` cells lit and a tick of the
+// field, which started at `start`, for up to about twenty seconds. A stop
+// can fall inside a long write, so a picture of no tick is taken again.
+static int WaitForTick(Tmux &tmux, const Reading &reading, int cols, int rows,
+                       Clock::time_point start, std::string *why, int lit = 20,
+                       long *writes = nullptr)
+{
+    *why = "fewer than " + std::to_string(lit) + " cells lit";
+    for (int attempt = 0, misses = 0; attempt < 100 && misses < 5; attempt++) {
+        const std::vector<PaneCell> pane = ParseCapture(StillCapture(tmux, writes), cols, rows);
+        // The program runs no more ticks than the time it ran allows.
+        const auto ran =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        if (LitCells(pane) >= lit) {
+            const int last = (int)(ran.count() * reading.settings.speed / 1000) + 2;
+            const int tick = FindTick(reading, pane, cols, rows, last, why);
+            if (tick >= 0) {
+                return tick;
+            }
+            misses++;
+        }
+        Pause(200);
+    }
+    return -1;
+}
+
+static std::string Command(const std::vector<std::string> &arguments, const std::string &env = "")
+{
+    std::string command = "env -u NO_COLOR -u COLORTERM TERM=xterm " + env + " " + Program();
+    for (const std::string &a : arguments) {
+        command += " " + Quote(a);
+    }
+    return command + "; exit $?";
+}
+
+struct ShowCase {
+    std::vector<std::string> arguments;
+    int cols, rows;
+};
+
+// Each colour mode with settings of one's own, at two sizes.
+TEST(TermPane, ShowsTheFieldCellForCellInEachMode)
+{
+    const ShowCase cases[] = {
+        {{"--colormode", "truecolor", "--color", "#ffb000", "--charset", "katakana", "--seed", "5"},
+         80,
+         24},
+        {{"--colormode", "256", "--density", "60", "--chars",
+          std::string("\xef\xbd\xb1\xef\xbd\xb2") + "ab=1", "--seed", "9"},
+         103,
+         31},
+        {{"--colormode=16", "--color", "amber", "--charset", "katakana", "--seed", "11"}, 80, 24},
+        {{"--colormode", "mono", "--charset", "hex", "--seed", "2"}, 103, 31},
+        {{"--colormode", "truecolor"}, 80, 24},  // unseeded
+    };
+    for (const ShowCase &c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        Tmux tmux;
+        const Clock::time_point start = Clock::now();
+        tmux.Start(Command(arguments), c.cols, c.rows);
+        const Reading reading(arguments, TERM_COLOR_16);
+        std::string why;
+        const int first = WaitForTick(tmux, reading, c.cols, c.rows, start, &why);
+        EXPECT_GE(first, 0) << arguments[1] << ": " << why;
+        // And still, later, at a tick beyond.
+        Pause(300);
+        EXPECT_GT(WaitForTick(tmux, reading, c.cols, c.rows, start, &why), first)
+            << arguments[1] << ": " << why;
+        EXPECT_EQ(tmux.Display("#{alternate_on} #{cursor_flag}"), "1 0");
+    }
+}
+
+struct EnvironmentCase {
+    const char *env;
+    TermColorMode mode;
+};
+
+// Without --colormode the environment chooses, as a terminal sets it.
+TEST(TermPane, EnvironmentChoosesTheMode)
+{
+    const EnvironmentCase cases[] = {
+        {"NO_COLOR=1 COLORTERM=truecolor", TERM_COLOR_MONO},
+        {"COLORTERM=truecolor", TERM_COLOR_TRUE},
+        {"TERM=xterm-direct", TERM_COLOR_TRUE},
+        {"TERM=tmux-256color", TERM_COLOR_256},
+        {"TERM=xterm", TERM_COLOR_16},
+    };
+    const std::vector<std::string> arguments = {"--color", "amber", "--seed", "4"};
+    for (const EnvironmentCase &c : cases) {
+        Tmux tmux;
+        const Clock::time_point start = Clock::now();
+        tmux.Start(Command(arguments, c.env), 60, 20);
+        std::string why;
+        EXPECT_GE(WaitForTick(tmux, Reading(arguments, c.mode), 60, 20, start, &why), 0)
+            << c.env << ": " << why;
+    }
+}
+
+// A resize starts the field afresh at the new size.
+TEST(TermPane, ResizeStartsTheFieldAgain)
+{
+    const std::vector<std::string> arguments = {"--colormode", "256", "--seed", "8"};
+    const Reading reading(arguments, TERM_COLOR_16);
+    Tmux tmux;
+    Clock::time_point start = Clock::now();
+    tmux.Start(Command(arguments), 50, 15);
+    std::string why;
+    EXPECT_GE(WaitForTick(tmux, reading, 50, 15, start, &why), 0) << why;
+    start = Clock::now();
+    tmux.Run("resize-window -t m -x 90 -y 28");
+    EXPECT_GE(WaitForTick(tmux, reading, 90, 28, start, &why), 0) << why;
+}
+
+struct EndCase {
+    const char *keys;   // sent by tmux, or else
+    int signal;         // sent to the program
+    const char *after;  // what the shell says after it
+};
+
+// Waits, up to about ten seconds, for the pane to show `text`.
+static std::string WaitForText(Tmux &tmux, const std::string &text)
+{
+    std::string screen;
+    for (int i = 0; i < 200 && screen.find(text) == std::string::npos; i++) {
+        Pause(50);
+        screen = tmux.Run("capture-pane -p -t m");
+    }
+    return screen;
+}
+
+// However it ends, the pane is back on its main screen as it was, the cursor
+// shown and the terminal's modes as before (the shell reads them after it).
+// The shell ignores Ctrl-C itself and stays, so that the pane lives on.
+TEST(TermPane, EndingLeavesTheTerminalAsItWas)
+{
+    const EndCase cases[] = {
+        {"q", 0, "icanon echo status 0"},
+        {"Q", 0, "icanon echo status 0"},
+        {"Escape", 0, "icanon echo status 0"},
+        {"C-c", 0, "icanon echo status 130"},
+        {nullptr, SIGTERM, "icanon echo status 143"},
+        {nullptr, SIGHUP, "icanon echo status 129"},
+        {nullptr, SIGQUIT, "icanon echo status 131"},
+    };
+    for (const EndCase &c : cases) {
+        const std::string what = c.keys ? c.keys : std::to_string(c.signal);
+        Tmux tmux;
+        std::string command = Command({"--colormode", "truecolor"});
+        command = "trap '' INT; ulimit -c 0; echo before; " +
+                  command.substr(0, command.rfind(';')) +
+                  "; s=$?; stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon -e echo "
+                  "-e -echo | tr '\\n' ' '; echo status $s; sleep 60";
+        tmux.Start(command, 40, 10);
+        for (int i = 0; i < 100 && tmux.Display("#{alternate_on}") != "1"; i++) {
+            Pause(50);
+        }
+        ASSERT_EQ(tmux.Display("#{alternate_on} #{cursor_flag}"), "1 0") << what;
+        Pause(300);
+        if (c.keys) {
+            tmux.Run(std::string("send-keys -t m ") + c.keys);
+        } else {
+            kill(ProgramPid(tmux), c.signal);
+        }
+        // The main screen as it was: the line before, nothing of the rain
+        // (the shell may say a line of its own about a signal).
+        const std::string screen = WaitForText(tmux, "status");
+        EXPECT_EQ(screen.substr(0, 7), "before\n") << what << ":\n" << screen;
+        EXPECT_NE(screen.find(std::string("\n") + c.after + "\n"), std::string::npos)
+            << what << ":\n"
+            << screen;
+        EXPECT_EQ(tmux.Display("#{alternate_on} #{cursor_flag}"), "0 1") << what;
+    }
+}
+
+// Each frame is one write, and only a tick that changed a cell makes one.
+TEST(TermPane, OneWriteAFrame)
+{
+    const std::vector<std::string> arguments = {"--colormode", "16", "--speed", "5", "--seed", "3"};
+    const Reading reading(arguments, TERM_COLOR_16);
+    Tmux tmux;
+    const Clock::time_point start = Clock::now();
+    tmux.Start(Command(arguments), 30, 8);
+    // The program's writes so far, taken while it is stopped on a tick.
+    auto writes = [&](int *tick) {
+        std::string why;
+        long count = 0;
+        *tick = WaitForTick(tmux, reading, 30, 8, start, &why, 1, &count);
+        return count;
+    };
+    int first = -1, last = -1;
+    const long before = writes(&first);
+    Pause(2000);
+    const long after = writes(&last);
+    ASSERT_GE(first, 0);
+    ASSERT_GT(last, first);
+    // Ticks between that changed the grid.
+    Rain *rain = TermRain_Create(30, 8, &reading.settings);
+    TermGrid *grid = TermGrid_Create(30, 8, reading.mode),
+             *previous = TermGrid_Create(30, 8, reading.mode);
+    int changed = 0;
+    for (int tick = 0; tick <= last; tick++, Rain_Tick(rain)) {
+        TermGrid_Fill(grid, rain);
+        changed +=
+            tick > first && memcmp(grid->cells, previous->cells, 30 * 8 * sizeof(TermCell)) != 0;
+        memcpy(previous->cells, grid->cells, 30 * 8 * sizeof(TermCell));
+    }
+    TermGrid_Destroy(grid);
+    TermGrid_Destroy(previous);
+    TermRain_Destroy(rain);
+    // The first capture's stop makes the program draw the whole screen once
+    // more when it goes on.
+    EXPECT_GT(changed, 0);
+    EXPECT_LE(after - before, changed + 1) << "ticks " << first << " to " << last;
+}
+
+// A bad option or standard output that is no terminal: one line, and the
+// terminal untouched.
+TEST(TermPane, RefusalsLeaveTheTerminalUntouched)
+{
+    Tmux tmux;
+    tmux.Start("echo before; " + Program() + " --size 20; echo status $?; " + Program() +
+                   " --colormode=8 | cat; " + Program() + " >/dev/null; echo status $?; sleep 60",
+               100, 10);
+    const std::string screen = WaitForText(tmux, "status 1");
+    const std::string want =
+        "before\n"
+        "--size is not taken by tevrin-term: the terminal's font sets the characters' size\n"
+        "status 2\n"
+        "Bad value \"8\" for --colormode: use truecolor, 256, 16 or mono\n"
+        "tevrin-term: standard output is not a terminal\n"
+        "status 1\n";
+    EXPECT_EQ(screen.substr(0, want.size()), want);
+    // Not a colour, not another screen.
+    EXPECT_EQ(tmux.Run("capture-pane -p -e -t m").find('\x1b'), std::string::npos);
+    EXPECT_EQ(tmux.Display("#{alternate_on} #{cursor_flag}"), "0 1");
+}
