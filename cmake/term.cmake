@@ -19,6 +19,9 @@ add_executable(tevrin_term src/term/${term_platform}/entry.cpp)
 target_link_libraries(tevrin_term PRIVATE tevrin_term_core)
 set_target_properties(tevrin_term PROPERTIES OUTPUT_NAME tevrin-term)
 if(WIN32)
-    # A console program with a wide entry point, needing no DLL of the compiler.
-    target_link_options(tevrin_term PRIVATE -municode -static-libgcc -static-libstdc++ -s)
+    # A console program of one file: the UTF-16 command line, no runtime DLLs,
+    # no symbols.
+    target_sources(tevrin_term PRIVATE src/platform/windows/arguments.cpp)
+    target_link_libraries(tevrin_term PRIVATE shell32)
+    target_link_options(tevrin_term PRIVATE -static-libgcc -static-libstdc++ -s)
 endif()

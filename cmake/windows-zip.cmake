@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: Zlib
-# Packs the PROGRAMS (the program and the saver) and the DLLs they need, found
+# Packs the PROGRAMS (the program, the saver and the terminal program) and the DLLs they need, found
 # in DIRS, into ZIP, with the EXTRA files (the program's own licences) and the
 # NOTICES (the licences of the libraries in them) in licences/. The DLLs found
 # nowhere in DIRS are the system's own. Windows matches DLL names without

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: Zlib
 # The Windows build: WinMain and the Win32 resource calls, the resources in the
 # executable's resource section, a 64-bit GUI-subsystem program and screen
-# saver with the libraries linked in, and a zip with them.
+# saver with the libraries linked in, the console program tevrin-term (see
+# cmake/term.cmake), and a zip with them.
 enable_language(RC)
 
 target_sources(tevrin_rain PRIVATE src/platform/windows/resources.cpp src/platform/windows/scale.cpp)
@@ -9,7 +10,8 @@ target_sources(tevrin_core PRIVATE
     src/app/windows/tell.cpp
     src/app/windows/title.cpp
     src/app/windows/yield.cpp)
-target_compile_definitions(tevrin_rain PUBLIC SDL_MAIN_HANDLED WIN32_LEAN_AND_MEAN NOMINMAX)
+# The terminal program reads SDL's headers through the field's, never its main.
+target_compile_definitions(tevrin_field PUBLIC SDL_MAIN_HANDLED WIN32_LEAN_AND_MEAN NOMINMAX)
 
 # What both .rc files take in: windres cannot tell the build.
 set(rc_depends
@@ -28,7 +30,7 @@ add_library(tevrin_resources OBJECT ${rc_file})
 # No C++ runtime DLLs to ship, nor to find for the benchmark.
 target_link_options(tevrin_rain INTERFACE -static-libgcc -static-libstdc++)
 
-add_executable(tevrin WIN32 src/main.cpp src/app/windows/entry.cpp)
+add_executable(tevrin WIN32 src/main.cpp src/app/windows/entry.cpp src/platform/windows/arguments.cpp)
 target_link_libraries(tevrin PRIVATE tevrin_resources shell32)
 
 # tevrin.scr, with resources of its own: the name the Screen Saver settings

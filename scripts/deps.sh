@@ -58,7 +58,7 @@ PACKAGE_PACKAGES=(desktop-file-utils libxml2-utils xvfb xauth x11-utils x11-xser
 PACKAGE_CHECK_PACKAGES=(lintian devscripts appstream man-db xscreensaver mate-screensaver dbus-x11)
 WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-win32
     binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev ninja-build dpkg-dev xz-utils wixl python3)
-WINE_PACKAGES=(wine wine64 xvfb xauth xdotool x11-utils imagemagick msitools python3)
+WINE_PACKAGES=(wine wine64 xvfb xauth xdotool x11-utils imagemagick msitools python3 tmux)
 WEB_PACKAGES=(emscripten ninja-build dpkg-dev)
 WEB_TEST_PACKAGES=(chromium python3)
 # dpkg-shlibdeps (dpkg-dev) and file work out a cross-built package's dependencies.

@@ -1,29 +1,47 @@
 // SPDX-License-Identifier: Zlib
-// The terminal on Windows: the console with virtual-terminal processing and
-// UTF-8 output (Windows 10 1809 and later), its input records for keys and
-// size changes, and a handler for Ctrl-C and the console's closing.
+// The terminal on Windows: the console told to read escape sequences and
+// UTF-8 (Windows 10 1809 and later), its input read as key events, Ctrl-C
+// and the console's closing caught by a handler that wakes the wait.
+#include <windows.h>
+
 #include <stdio.h>
 #include <stdlib.h>
-#include <windows.h>
 
 #include "term/platform.h"
 
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
+// The console event that ends the program, or -1; set by the handler's thread.
+static volatile LONG caught_event = -1;
+// Wakes the wait when the handler caught one.
+static HANDLE wake;
+// Set once the console's modes are given back: the console's closing waits
+// for it, as the process ends when the handler returns.
+static HANDLE restored;
+
 struct TermPlatform {
     HANDLE out;
-    HANDLE in;
-    DWORD out_mode;  // as they were, given back at the end
-    DWORD in_mode;
-    UINT code_page;
-    int in_set;
-    COORD size;  // the window's size when last asked
+    HANDLE keys;  // the console's input, or NULL when standard input is none
+    DWORD saved_out_mode;
+    DWORD saved_keys_mode;
+    UINT saved_code_page;
+    int modes_set;
+    int handler_set;
+    int cols;  // the size last told, to notice a change no event tells
+    int rows;
 };
 
-static volatile LONG ended;  // Ctrl-C, Ctrl-Break or the console closing
-
-static BOOL WINAPI OnControl(DWORD event)
+static BOOL WINAPI OnConsoleEvent(DWORD event)
 {
-    (void)event;
-    InterlockedExchange(&ended, 1);
+    InterlockedExchange(&caught_event, (LONG)event);
+    SetEvent(wake);
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        return TRUE;
+    }
+    // Closed, logged off or shut down: the process ends when this returns.
+    WaitForSingleObject(restored, 4000);
     return TRUE;
 }
 
@@ -31,6 +49,11 @@ int TermPlatform_IsTerminal(void)
 {
     DWORD mode;
     return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+static void ReportError(const char *what)
+{
+    fprintf(stderr, "tevrin-term: %s: error %lu\n", what, GetLastError());
 }
 
 TermPlatform *TermPlatform_Create(void)
@@ -41,22 +64,41 @@ TermPlatform *TermPlatform_Create(void)
         return NULL;
     }
     platform->out = GetStdHandle(STD_OUTPUT_HANDLE);
-    platform->in = GetStdHandle(STD_INPUT_HANDLE);
-    platform->code_page = GetConsoleOutputCP();
-    if (!GetConsoleMode(platform->out, &platform->out_mode) ||
-        !SetConsoleMode(platform->out, platform->out_mode | ENABLE_PROCESSED_OUTPUT |
-                                           ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
-        fprintf(stderr, "tevrin-term: the console takes no escape sequences (error %lu)\n",
-                GetLastError());
-        free(platform);
+    platform->keys = GetStdHandle(STD_INPUT_HANDLE);
+    if (!GetConsoleMode(platform->keys, &platform->saved_keys_mode)) {
+        platform->keys = NULL;
+    }
+    wake = CreateEventW(NULL, FALSE, FALSE, NULL);
+    restored = CreateEventW(NULL, TRUE, FALSE, NULL);
+    if (!wake || !restored) {
+        ReportError("no event to wait on");
+        TermPlatform_Destroy(platform);
         return NULL;
     }
-    SetConsoleOutputCP(CP_UTF8);
-    // Keys one at a time, unechoed, and size changes as records.
-    if (GetConsoleMode(platform->in, &platform->in_mode)) {
-        platform->in_set = SetConsoleMode(platform->in, ENABLE_WINDOW_INPUT) != 0;
+    if (!GetConsoleMode(platform->out, &platform->saved_out_mode)) {
+        ReportError("the console's mode cannot be read");
+        TermPlatform_Destroy(platform);
+        return NULL;
     }
-    SetConsoleCtrlHandler(OnControl, TRUE);
+    platform->saved_code_page = GetConsoleOutputCP();
+    platform->modes_set = 1;
+    // Keys one at a time, unechoed, with resizes among them; Ctrl-C still
+    // goes to the handler.
+    if (!SetConsoleMode(platform->out, platform->saved_out_mode | ENABLE_PROCESSED_OUTPUT |
+                                           ENABLE_VIRTUAL_TERMINAL_PROCESSING) ||
+        !SetConsoleOutputCP(CP_UTF8) ||
+        (platform->keys &&
+         !SetConsoleMode(platform->keys, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT))) {
+        ReportError("the console's modes cannot be set (Windows 10 1809 or later is needed)");
+        TermPlatform_Destroy(platform);
+        return NULL;
+    }
+    if (!SetConsoleCtrlHandler(OnConsoleEvent, TRUE)) {
+        ReportError("the console's events cannot be caught");
+        TermPlatform_Destroy(platform);
+        return NULL;
+    }
+    platform->handler_set = 1;
     return platform;
 }
 
@@ -65,13 +107,26 @@ void TermPlatform_Destroy(TermPlatform *platform)
     if (!platform) {
         return;
     }
-    SetConsoleCtrlHandler(OnControl, FALSE);
-    if (platform->in_set) {
-        SetConsoleMode(platform->in, platform->in_mode);
+    if (platform->modes_set) {
+        SetConsoleMode(platform->out, platform->saved_out_mode);
+        SetConsoleOutputCP(platform->saved_code_page);
+        if (platform->keys) {
+            SetConsoleMode(platform->keys, platform->saved_keys_mode);
+        }
     }
-    SetConsoleOutputCP(platform->code_page);
-    SetConsoleMode(platform->out, platform->out_mode);
+    const LONG event = InterlockedExchange(&caught_event, -1);
+    if (platform->handler_set) {
+        SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+    }
     free(platform);
+    if (restored) {
+        SetEvent(restored);
+    }
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        // Whoever started the program learns how it ended, as without the
+        // handler.
+        ExitProcess((UINT)STATUS_CONTROL_C_EXIT);
+    }
 }
 
 int TermPlatform_Size(TermPlatform *platform, int *cols, int *rows)
@@ -80,10 +135,9 @@ int TermPlatform_Size(TermPlatform *platform, int *cols, int *rows)
     if (!GetConsoleScreenBufferInfo(platform->out, &info)) {
         return 0;
     }
-    *cols = info.srWindow.Right - info.srWindow.Left + 1;
-    *rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-    platform->size.X = (SHORT)*cols;
-    platform->size.Y = (SHORT)*rows;
+    // The window onto the buffer is what shows.
+    *cols = platform->cols = info.srWindow.Right - info.srWindow.Left + 1;
+    *rows = platform->rows = info.srWindow.Bottom - info.srWindow.Top + 1;
     return 1;
 }
 
@@ -91,7 +145,8 @@ int TermPlatform_Write(TermPlatform *platform, const char *bytes, size_t length)
 {
     while (length > 0) {
         DWORD written = 0;
-        if (!WriteFile(platform->out, bytes, (DWORD)length, &written, NULL)) {
+        const DWORD chunk = length > 0x10000000 ? 0x10000000 : (DWORD)length;
+        if (!WriteFile(platform->out, bytes, chunk, &written, NULL)) {
             return 0;
         }
         bytes += written;
@@ -100,33 +155,29 @@ int TermPlatform_Write(TermPlatform *platform, const char *bytes, size_t length)
     return 1;
 }
 
-// The events in the console's input records: quit keys and size changes.
-static int ReadRecords(TermPlatform *platform)
+// The events waiting in the console's input: q, Q or Escape pressed, and
+// resizes.
+static int ReadKeys(TermPlatform *platform)
 {
     int events = 0;
     DWORD count = 0;
-    while (GetNumberOfConsoleInputEvents(platform->in, &count) && count > 0) {
+    while (GetNumberOfConsoleInputEvents(platform->keys, &count) && count > 0) {
         INPUT_RECORD records[32];
-        DWORD read = 0;
-        if (!ReadConsoleInputW(platform->in, records, 32, &read)) {
+        if (!ReadConsoleInputW(platform->keys, records, sizeof records / sizeof records[0],
+                               &count)) {
             break;
         }
-        for (DWORD i = 0; i < read; i++) {
-            const INPUT_RECORD *record = &records[i];
-            if (record->EventType == KEY_EVENT && record->Event.KeyEvent.bKeyDown) {
-                const WCHAR c = record->Event.KeyEvent.uChar.UnicodeChar;
-                if (c == L'q' || c == L'Q' || record->Event.KeyEvent.wVirtualKeyCode == VK_ESCAPE) {
-                    events |= TERM_EVENT_QUIT;
-                }
-            } else if (record->EventType == WINDOW_BUFFER_SIZE_EVENT) {
-                // The buffer's size changes with the window's only in some
-                // consoles: the window's own size decides.
-                const COORD before = platform->size;
-                int cols, rows;
-                if (TermPlatform_Size(platform, &cols, &rows) &&
-                    (cols != before.X || rows != before.Y)) {
-                    events |= TERM_EVENT_RESIZE;
-                }
+        for (DWORD i = 0; i < count; i++) {
+            if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
+                events |= TERM_EVENT_RESIZE;
+            }
+            if (records[i].EventType != KEY_EVENT || !records[i].Event.KeyEvent.bKeyDown) {
+                continue;
+            }
+            const WCHAR key = records[i].Event.KeyEvent.uChar.UnicodeChar;
+            if (key == L'q' || key == L'Q' ||
+                records[i].Event.KeyEvent.wVirtualKeyCode == VK_ESCAPE) {
+                events |= TERM_EVENT_QUIT;
             }
         }
     }
@@ -135,29 +186,31 @@ static int ReadRecords(TermPlatform *platform)
 
 int TermPlatform_Wait(TermPlatform *platform, int ms)
 {
+    const HANDLE handles[2] = {wake, platform->keys};
+    const DWORD ready = WaitForMultipleObjects(platform->keys ? 2 : 1, handles, FALSE,
+                                               ms < 0 ? INFINITE : (DWORD)ms);
     int events = 0;
-    if (platform->in_set) {
-        if (WaitForSingleObject(platform->in, ms < 0 ? INFINITE : (DWORD)ms) == WAIT_OBJECT_0) {
-            events |= ReadRecords(platform);
-        }
-    } else {
-        Sleep(ms < 0 ? 100 : (DWORD)ms);
+    if (ready == WAIT_OBJECT_0 + 1) {
+        events |= ReadKeys(platform);
     }
-    // Windows Terminal resizes without a record: the window's size is asked.
-    const COORD before = platform->size;
-    int cols, rows;
-    if (TermPlatform_Size(platform, &cols, &rows) && (cols != before.X || rows != before.Y)) {
-        events |= TERM_EVENT_RESIZE;
-    }
-    if (InterlockedCompareExchange(&ended, 0, 0)) {
+    if (caught_event >= 0) {
         events |= TERM_EVENT_QUIT;
+    }
+    // A console window resized but not its buffer tells nothing: the size is
+    // looked at once a wait.
+    const int cols = platform->cols, rows = platform->rows;
+    int now_cols = 0, now_rows = 0;
+    if (TermPlatform_Size(platform, &now_cols, &now_rows) &&
+        (now_cols != cols || now_rows != rows)) {
+        events |= TERM_EVENT_RESIZE;
     }
     return events;
 }
 
 void TermPlatform_Suspend(TermPlatform *platform)
 {
-    (void)platform;  // a console has no job control
+    // A console has no job control: nothing asks for this.
+    (void)platform;
 }
 
 uint64_t TermPlatform_Counter(void)
@@ -174,26 +227,53 @@ uint64_t TermPlatform_Frequency(void)
     return (uint64_t)frequency.QuadPart;
 }
 
+// Ranges of code points, first and last, in order.
+typedef struct WidthRange {
+    uint32_t first;
+    uint32_t last;
+} WidthRange;
+
+// Combining marks and characters of no width in the scripts a rain's
+// characters come from.
+static const WidthRange kZeroWidth[] = {
+    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A},   {0x064B, 0x065F},
+    {0x0E31, 0x0E31}, {0x0E34, 0x0E3A}, {0x0E47, 0x0E4E}, {0x1AB0, 0x1AFF},   {0x1DC0, 0x1DFF},
+    {0x200B, 0x200F}, {0x2028, 0x202E}, {0x2060, 0x2064}, {0x20D0, 0x20FF},   {0x3099, 0x309A},
+    {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF}, {0xE0100, 0xE01EF},
+};
+
+// East Asian wide and full-width characters, and the emoji shown two wide.
+static const WidthRange kWide[] = {
+    {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x3098},   {0x309B, 0x33FF},
+    {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},
+    {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},
+    {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF},
+    {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
+};
+
+static int InRanges(uint32_t code, const WidthRange *ranges, size_t count)
+{
+    for (size_t i = 0; i < count; i++) {
+        if (code >= ranges[i].first && code <= ranges[i].last) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int TermPlatform_CharWidth(uint32_t code)
 {
-    // Windows has no wcwidth: its character types tell wide and zero-width
-    // ones apart, within the basic plane.
-    if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code > 0xFFFF) {
-        return code > 0xFFFF ? 2 : -1;
-    }
-    const WCHAR c = (WCHAR)code;
-    WORD type3 = 0;
-    if (!GetStringTypeW(CT_CTYPE3, &c, 1, &type3)) {
-        return -1;
-    }
-    if (type3 & (C3_NONSPACING | C3_DIACRITIC | C3_VOWELMARK)) {
+    // The console's own widths are not to be had before drawing: a table of
+    // the ranges that matter.
+    if (code == 0) {
         return 0;
     }
-    if (type3 & C3_HALFWIDTH) {
-        return 1;
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0) || (code >= 0xD800 && code <= 0xDFFF) ||
+        code > 0x10FFFF) {
+        return -1;
     }
-    if (type3 & (C3_FULLWIDTH | C3_IDEOGRAPH | C3_HIRAGANA | C3_KATAKANA)) {
-        return 2;
+    if (InRanges(code, kZeroWidth, sizeof kZeroWidth / sizeof kZeroWidth[0])) {
+        return 0;
     }
-    return 1;
+    return InRanges(code, kWide, sizeof kWide / sizeof kWide[0]) ? 2 : 1;
 }
