@@ -58,11 +58,14 @@ if(TARGET tevrin_saver)
     list(APPEND binaries ${hacks_dir}/tevrin-saver)
 endif()
 # The terminal program, for servers and consoles: with the games, as
-# terminal amusements are.
-install(TARGETS tevrin_term RUNTIME DESTINATION games COMPONENT term)
+# terminal amusements are. The web build has none.
+if(TARGET tevrin_term)
+    install(TARGETS tevrin_term RUNTIME DESTINATION games COMPONENT term)
+    list(APPEND binaries term:games/tevrin-term)
+endif()
 # A stripped install (the package's) also drops the compiler's notes, as
 # Debian's own packaging tools do.
-foreach(binary ${binaries} term:games/tevrin-term)
+foreach(binary ${binaries})
     set(component tevrin)
     if(binary MATCHES "^term:(.*)")
         set(component term)
