@@ -1089,6 +1089,23 @@ class MateSaverTest : public XscreensaverTest
                          "['screensavers-" + entry + "']"}));
     }
 
+    // Makes a user's copy of the installed entry, named with `suffix` and
+    // with `settings` on its Exec line, the theme the saver shows.
+    void ChooseCopy(const std::string &suffix, const std::string &settings)
+    {
+        std::ifstream in("/usr/share/applications/screensavers/" + Name() + ".desktop");
+        ASSERT_TRUE(in) << "the entry is not installed";
+        const std::string dir = home_ + "/.local/share/applications/screensavers";
+        ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+        {
+            std::ofstream copy(dir + "/" + Name() + "-" + suffix + ".desktop");
+            for (std::string line; std::getline(in, line);) {
+                copy << line << (line.rfind("Exec=", 0) == 0 ? " " + settings + "\n" : "\n");
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(Choose(Name() + "-" + suffix));
+    }
+
     void StartSaverDaemon()
     {
         std::string error;
@@ -1214,17 +1231,7 @@ TEST_F(MateSaverTest, RunsTheInstalledEntrysHackAndEndsIt)
 // A user's copy of the entry, with a setting on its Exec line.
 TEST_F(MateSaverTest, PassesOnTheSettingsOfTheEntrysExecLine)
 {
-    std::ifstream in("/usr/share/applications/screensavers/" + Name() + ".desktop");
-    ASSERT_TRUE(in) << "the entry is not installed";
-    const std::string dir = home_ + "/.local/share/applications/screensavers";
-    ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
-    {
-        std::ofstream copy(dir + "/" + Name() + "-amber.desktop");
-        for (std::string line; std::getline(in, line);) {
-            copy << line << (line.rfind("Exec=", 0) == 0 ? " --color amber\n" : "\n");
-        }
-    }
-    ASSERT_NO_FATAL_FAILURE(Choose(Name() + "-amber"));
+    ASSERT_NO_FATAL_FAILURE(ChooseCopy("amber", "--color amber"));
     ASSERT_NO_FATAL_FAILURE(StartSaverDaemon());
     milliseconds elapsed{0};
     const auto looks = ActivateAndLook(elapsed, true);
@@ -1236,10 +1243,13 @@ TEST_F(MateSaverTest, PassesOnTheSettingsOfTheEntrysExecLine)
 }
 
 // The preferences show the chosen theme in their preview, a window of their
-// own that the hack is named, at its size and place.
+// own that the hack is named. The dialog may still be laying itself out when
+// the hack starts, moving the window and changing its size under it (from
+// 1 x 1, or 568 pixels wide, to 480 x 300): the hack follows the size, and the
+// rain, seeded on the entry's line, does not depend on where the window was.
 TEST_F(MateSaverTest, PreferencesPreviewTheHack)
 {
-    ASSERT_NO_FATAL_FAILURE(Choose(Name()));
+    ASSERT_NO_FATAL_FAILURE(ChooseCopy("seeded", "--seed 7"));
     std::string error;
     ASSERT_TRUE(program_.Start({"/usr/bin/mate-screensaver-preferences"}, env_, error)) << error;
     std::vector<pid_t> hacks;
@@ -1251,18 +1261,35 @@ TEST_F(MateSaverTest, PreferencesPreviewTheHack)
         Scaled(milliseconds(30000))))
         << "no preview; " << program_.DescribeEnd() << " " << program_.Stderr();
     ASSERT_FALSE(hacks.empty()) << program_.DescribeEnd() << " " << program_.Stderr();
+    const auto started = Clock::now();
     const Window preview = NamedWindow(hacks[0]);
-    XWindowAttributes attrs;
-    ASSERT_TRUE(preview != 0 && XGetWindowAttributes(Dpy(), preview, &attrs))
-        << "no window named:\n"
-        << EnvironmentOf(hacks[0]);
-    int x = 0, y = 0;
-    Window child;
-    XTranslateCoordinates(Dpy(), preview, DefaultRootWindow(Dpy()), 0, 0, &x, &y, &child);
+    ASSERT_NE(preview, 0u) << "no window named:\n" << EnvironmentOf(hacks[0]);
+    // Settled: the same size for a second of looks.
+    XWindowAttributes attrs{}, last{};
+    int same = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (!XGetWindowAttributes(Dpy(), preview, &attrs)) {
+                return true;
+            }
+            same = attrs.width == last.width && attrs.height == last.height ? same + 1 : 0;
+            last = attrs;
+            std::this_thread::sleep_for(milliseconds(100));
+            return same >= 10;
+        },
+        Scaled(milliseconds(15000))) &&
+                same >= 10)
+        << "the preview window went or kept changing size, now " << last.width << " x "
+        << last.height;
     milliseconds elapsed{0};
     const auto looks = LooksAtRain(preview, attrs.width, attrs.height, elapsed);
-    const RainSettings placed = PlacedAt(x, y);
-    ExpectReferenceAtSomeTick(looks, elapsed, false, x || y ? &placed : nullptr);
+    // The hack's ticks count from when it started, before the window settled.
+    elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - started);
+    RainSettings seeded;
+    RainSettings_Default(&seeded, 0);
+    seeded.seeded = 1;
+    seeded.seed = 7;
+    ExpectReferenceAtSomeTick(looks, elapsed, false, &seeded);
     program_.Stop(SIGTERM, milliseconds(5000));
     EXPECT_TRUE(AllEnd(hacks)) << "the preview outlived the preferences";
 }
