@@ -1267,18 +1267,16 @@ TEST_F(MateSaverTest, PreferencesPreviewTheHack)
     // Settled: the same size for a second of looks.
     XWindowAttributes attrs{}, last{};
     int same = 0;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            if (!XGetWindowAttributes(Dpy(), preview, &attrs)) {
-                return true;
-            }
-            same = attrs.width == last.width && attrs.height == last.height ? same + 1 : 0;
-            last = attrs;
-            std::this_thread::sleep_for(milliseconds(100));
-            return same >= 10;
-        },
-        Scaled(milliseconds(15000))) &&
-                same >= 10)
+    const auto settled = [&] {
+        if (!XGetWindowAttributes(Dpy(), preview, &attrs)) {
+            return true;  // gone
+        }
+        same = attrs.width == last.width && attrs.height == last.height ? same + 1 : 0;
+        last = attrs;
+        std::this_thread::sleep_for(milliseconds(100));
+        return same >= 10;
+    };
+    ASSERT_TRUE(WaitUntil(settled, Scaled(milliseconds(15000))) && same >= 10)
         << "the preview window went or kept changing size, now " << last.width << " x "
         << last.height;
     milliseconds elapsed{0};

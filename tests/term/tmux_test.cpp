@@ -1,20 +1,27 @@
 // SPDX-License-Identifier: Zlib
 // tevrin-term in tmux panes: what a pane shows, read back with capture-pane,
 // must be the field at some tick, cell for cell; whatever ends the program
-// must leave the pane as it was.
+// must leave the pane as it was. A pseudo-terminal of its own shows what it
+// does at no size.
+#include <ctype.h>
 #include <gtest/gtest.h>
 #include <math.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "term/grid.h"
 #include "term/term.h"
 
 static std::string Program()
@@ -324,16 +331,20 @@ static pid_t ProgramPid(Tmux &tmux)
     return (pid_t)atoi(Output("cat /proc/" + shell + "/task/" + shell + "/children").c_str());
 }
 
-// Stops the pane's program and captures what the pane shows once tmux has
-// read all it wrote, then lets the program go on. tmux would continue its
-// pane's own process at once, so the program runs under a shell.
-static std::string StillCapture(Tmux &tmux, long *writes = nullptr)
+// Captures what the pane shows once tmux has read all the program wrote.
+// With `stop`, the program is stopped for it and then let go on (tmux would
+// continue its pane's own process at once, so the program runs under a
+// shell); without, as under a shell with job control, which would take the
+// terminal back from a stopped program, the capture is taken between frames.
+static std::string StillCapture(Tmux &tmux, long *writes = nullptr, bool stop = true)
 {
     const pid_t pid = ProgramPid(tmux);
     if (pid <= 0) {
         return "";  // not started yet
     }
-    kill(pid, SIGSTOP);
+    if (stop) {
+        kill(pid, SIGSTOP);
+    }
     std::string capture = tmux.Capture();
     for (int i = 0; i < 50; i++) {
         Pause(20);
@@ -347,7 +358,9 @@ static std::string StillCapture(Tmux &tmux, long *writes = nullptr)
         const std::string io = Output("cat /proc/" + std::to_string(pid) + "/io");
         *writes = atol(io.c_str() + io.find("syscw:") + 6);
     }
-    kill(pid, SIGCONT);
+    if (stop) {
+        kill(pid, SIGCONT);
+    }
     return capture;
 }
 
@@ -356,11 +369,12 @@ static std::string StillCapture(Tmux &tmux, long *writes = nullptr)
 // can fall inside a long write, so a picture of no tick is taken again.
 static int WaitForTick(Tmux &tmux, const Reading &reading, int cols, int rows,
                        Clock::time_point start, std::string *why, int lit = 20,
-                       long *writes = nullptr)
+                       long *writes = nullptr, bool stop = true)
 {
     *why = "fewer than " + std::to_string(lit) + " cells lit";
     for (int attempt = 0, misses = 0; attempt < 100 && misses < 5; attempt++) {
-        const std::vector<PaneCell> pane = ParseCapture(StillCapture(tmux, writes), cols, rows);
+        const std::vector<PaneCell> pane =
+            ParseCapture(StillCapture(tmux, writes, stop), cols, rows);
         // The program runs no more ticks than the time it ran allows.
         const auto ran =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
@@ -525,6 +539,42 @@ TEST(TermPane, EndingLeavesTheTerminalAsItWas)
     }
 }
 
+// Ctrl-Z leaves the terminal to the shell as it was; fg draws the whole
+// screen again at once, not only what the next tick changes: the terminal
+// forgot it. At one tick a second, a look at once sees which it was.
+TEST(TermPane, SuspendedAndContinuedItDrawsTheWholeScreen)
+{
+    const std::vector<std::string> arguments = {"--colormode", "256",    "--speed",
+                                                "1",           "--seed", "6"};
+    const Reading reading(arguments, TERM_COLOR_16);
+    Tmux tmux;
+    tmux.Start("exec bash --norc --noprofile -i", 60, 16);  // with job control
+    const std::string command = Command(arguments);
+    const Clock::time_point start = Clock::now();
+    tmux.Run("send-keys -t m -l " + Quote(command.substr(0, command.rfind(';'))));
+    tmux.Run("send-keys -t m Enter");
+    std::string why;
+    ASSERT_GE(WaitForTick(tmux, reading, 60, 16, start, &why, 20, nullptr, false), 0) << why;
+    tmux.Run("send-keys -t m C-z");
+    const std::string stopped = WaitForText(tmux, "Stopped");
+    EXPECT_NE(stopped.find("Stopped"), std::string::npos) << stopped;
+    EXPECT_EQ(tmux.Display("#{alternate_on} #{cursor_flag}"), "0 1");
+    tmux.Run("send-keys -t m fg Enter");
+    for (int i = 0; i < 500 && tmux.Display("#{alternate_on}") != "1"; i++) {
+        Pause(10);
+    }
+    const std::vector<PaneCell> pane = ParseCapture(StillCapture(tmux, nullptr, false), 60, 16);
+    const auto ran = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start);
+    EXPECT_GE(LitCells(pane), 20);
+    EXPECT_GE(FindTick(reading, pane, 60, 16, (int)ran.count() + 2, &why), 0) << why;
+    EXPECT_EQ(tmux.Display("#{alternate_on} #{cursor_flag}"), "1 0");
+    tmux.Run("send-keys -t m q");
+    for (int i = 0; i < 100 && tmux.Display("#{alternate_on}") != "0"; i++) {
+        Pause(50);
+    }
+    EXPECT_EQ(tmux.Display("#{alternate_on} #{cursor_flag}"), "0 1");
+}
+
 // Each frame is one write, and only a tick that changed a cell makes one.
 TEST(TermPane, OneWriteAFrame)
 {
@@ -586,4 +636,72 @@ TEST(TermPane, RefusalsLeaveTheTerminalUntouched)
     // Not a colour, not another screen.
     EXPECT_EQ(tmux.Run("capture-pane -p -e -t m").find('\x1b'), std::string::npos);
     EXPECT_EQ(tmux.Display("#{alternate_on} #{cursor_flag}"), "0 1");
+}
+
+// What the program writes to `master` within `ms`, or until it closes.
+static std::string ReadFor(int master, int ms)
+{
+    std::string out;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(ms);
+    for (Clock::time_point now; (now = Clock::now()) < until;) {
+        pollfd fd = {master, POLLIN, 0};
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+        if (poll(&fd, 1, (int)left) <= 0) {
+            break;
+        }
+        char chunk[4096];
+        const ssize_t n = read(master, chunk, sizeof chunk);
+        if (n <= 0) {
+            break;  // the program ended and closed the terminal
+        }
+        out.append(chunk, (size_t)n);
+    }
+    return out;
+}
+
+// What is left of `bytes` without the control sequences: the characters drawn.
+static std::string Drawn(const std::string &bytes)
+{
+    std::string drawn;
+    for (size_t i = 0; i < bytes.size(); i++) {
+        if (bytes[i] != '\x1b') {
+            drawn += bytes[i];
+            continue;
+        }
+        // ESC [ parameters, and one final letter
+        for (i += 2; i < bytes.size() && !isalpha((unsigned char)bytes[i]); i++) {
+        }
+    }
+    return drawn;
+}
+
+// A terminal of no rows and no columns (a pseudo-terminal whose size was
+// never set): nothing is drawn until it grows, and then the rain is.
+TEST(TermPty, DrawsNothingUntilTheTerminalHoldsACell)
+{
+    winsize none = {};
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &none);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("TERM", "xterm", 1);
+        execl(Program().c_str(), "tevrin-term", "--colormode", "16", "--speed", "60", nullptr);
+        _exit(127);
+    }
+    const std::string before = ReadFor(master, 700);
+    EXPECT_EQ(before, TERM_ENTER);
+    const winsize grown = {4, 12, 0, 0};
+    ioctl(master, TIOCSWINSZ, &grown);  // the program's SIGWINCH
+    const std::string after = ReadFor(master, 700);
+    const std::string drawn = Drawn(after);
+    EXPECT_NE(drawn.find_first_not_of(' '), std::string::npos) << "nothing drawn at 12 x 4";
+    EXPECT_EQ(write(master, "q", 1), 1);
+    const std::string last = ReadFor(master, 2000);
+    int status = -1;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_GE(last.size(), strlen(TERM_LEAVE));
+    EXPECT_EQ(last.substr(last.size() - std::min(last.size(), strlen(TERM_LEAVE))), TERM_LEAVE);
+    close(master);
 }
