@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -71,6 +72,13 @@ static int NoteGone(Display *dpy, XErrorEvent *error)
     if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
         error->resourceid == handed_window) {
         handed_gone = 1;
+        return 0;
+    }
+    // SDL wakes its own wait for events with a message to its window, sent on
+    // a second connection: the key or button that ends the saver can have the
+    // window destroyed before the server takes the message, which then has
+    // no one to go to. Not worth ending with 1 for.
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) {
         return 0;
     }
     return xlib_handler(dpy, error);
@@ -183,5 +191,6 @@ int main(int argc, char **argv)
     case SAVER_OWN_WINDOW:
         break;
     }
+    xlib_handler = XSetErrorHandler(NoteGone);
     return Saver_Main(NULL, &settings);
 }
