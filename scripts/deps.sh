@@ -30,8 +30,11 @@ install_missing() {
     # Another script may be installing at the same time: wait for its lock.
     local wait=(-o DPkg::Lock::Timeout=900)
     as_root apt-get "${wait[@]}" update -qq &&
-        DEBIAN_FRONTEND=noninteractive as_root apt-get "${wait[@]}" install -y -qq "${recommends[@]}" "${missing[@]}"
+        DEBIAN_FRONTEND=noninteractive as_root apt-get "${wait[@]}" "${apt_options[@]}" install -y -qq \
+            "${recommends[@]}" "${missing[@]}"
 }
+# More options for apt-get install, set by a caller.
+apt_options=()
 
 # Lets apt install packages of another architecture beside the machine's own.
 add_architecture() {
@@ -69,6 +72,9 @@ cross_packages() { # architecture
 # What .ci/run's stages need, in two apt runs instead of one or two a stage.
 # shellcheck disable=SC2046 # one package a word
 install_ci_packages() { # the architecture that scripts/cross-test tests
+    # A CI machine is thrown away after the run: dpkg need not wait for every
+    # file it unpacks to reach the disk.
+    local apt_options=(-o Dpkg::Options::=--force-unsafe-io)
     add_architecture "$1" &&
         install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${LINT_PACKAGES[@]}" \
             "${RELIABILITY_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" \
