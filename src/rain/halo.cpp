@@ -3,6 +3,7 @@
 // that have a colour, exact in 8 bits a channel, so that the order of the
 // cells changes nothing.
 #include "rain/canvas.h"
+#include "rain/pixels.h"
 
 // One box pass along a line of `n` values `step` apart: each becomes the sum
 // of the 2r + 1 around it, zeros beyond the ends, over 2r + 1, truncated.
@@ -178,15 +179,6 @@ SDL_Rect RainColumn_GlowStrip(const Rain *rain, const RainColumn *col)
     return strip;
 }
 
-// Each byte of `p` plus that of `t`, at most 255.
-static inline Uint32 AddSaturated(Uint32 p, Uint32 t)
-{
-    const Uint32 low = (p & 0x7F7F7F7Fu) + (t & 0x7F7F7F7Fu);
-    const Uint32 sum = low ^ ((p ^ t) & 0x80808080u);
-    const Uint32 over = ((p & t) | ((p | t) & ~sum)) & 0x80808080u;
-    return sum | (over >> 7) * 0xFFu;
-}
-
 // The level of the spans a colour needs: the faintest strength it adds
 // anything at is at least 1 << level. -1 when it adds nothing at all.
 static int Level(const Uint32 *add)
@@ -236,11 +228,9 @@ void RainColumn_AddHalos(const Rain *rain, const RainColumn *col, const Uint8 sh
             const Sint16 *span = spans + (y - top) * 2;
             const int from = SDL_max(left + span[0], in.x);
             const int to = SDL_min(left + span[1], in.x + in.w);
-            const Uint8 *a = strength + (y - top) * w;
-            Uint32 *p = pixels + y * pitch;
-            for (int x = from; x < to; x++) {
-                p[x] = AddSaturated(p[x], add[a[x - left]]);
-            }
+            const Uint8 *a = strength + (y - top) * w + (from - left);
+            Uint32 *p = pixels + y * pitch + from;
+            RainRow_AddSaturated(p, a, add, to - from);
         }
     }
 }
@@ -303,7 +293,7 @@ void RainGlow_Paint(const Rain *rain, const Uint8 shade_rows[256], const Uint8 *
     const int count = RainGlow_Cover(rain, was, was, pieces);
     for (int i = 0; i < count; i++) {
         for (int y = pieces[i].y; y < pieces[i].y + pieces[i].h; y++) {
-            SDL_memset4(pixels + y * pitch + pieces[i].x, black, (size_t)pieces[i].w);
+            RainRow_Fill(pixels + y * pitch + pieces[i].x, black, pieces[i].w);
         }
     }
     for (int i = 0; i < rain->column_count; i++) {

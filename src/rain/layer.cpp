@@ -2,6 +2,7 @@
 // The rain layer: the field over black in a texture the size of the window,
 // brought up to date after a tick, of which each frame copies the lit strips.
 #include "rain/canvas.h"
+#include "rain/pixels.h"
 
 static const SDL_Color kWhite = {255, 255, 255, 255};
 
@@ -124,7 +125,7 @@ void RainStrip_Compose(const Rain *rain, const RainColumn *col, const SDL_Rect *
 {
     // No colour at no coverage is the ground's black.
     for (int y = 0; y < strip->h; y++) {
-        SDL_memset4(to + y * pitch, shades[0], (size_t)strip->w);
+        RainRow_Fill(to + y * pitch, shades[0], strip->w);
     }
     for (int j = 0; j < col->length; j++) {
         const SDL_Rect cell = {strip->x, col->y + j * rain->cell_h, rain->cell_w, rain->cell_h};
