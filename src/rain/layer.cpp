@@ -6,6 +6,23 @@
 
 static const SDL_Color kWhite = {255, 255, 255, 255};
 
+// A glowing layer is copied in bands of rows this high, each as runs of lit
+// pixels. A run takes in gaps of up to RUN_GAP black pixels, which cost less
+// to copy than another pair of triangles.
+enum { BAND_H = 16, RUN_GAP = 16 };
+
+static int Bands(const Rain *rain)
+{
+    return (rain->height + BAND_H - 1) / BAND_H;
+}
+
+// How many runs the bands can hold at most: a run and its gap take at least
+// RUN_GAP + 2 pixels, the last run no gap.
+static int RunRoom(const Rain *rain)
+{
+    return Bands(rain) * (rain->width / (RUN_GAP + 2) + 1);
+}
+
 SDL_Rect RainColumn_LitStrip(const Rain *rain, const RainColumn *col)
 {
     const int x = rain->cell_w * col->column, w = SDL_min(rain->cell_w, rain->width - x);
@@ -185,6 +202,51 @@ static void DrawLayer(Rain *rain, SDL_Renderer *renderer)
     NoteStrips(rain);
 }
 
+// Notes the runs of the composed layer that are not the ground's black, band
+// by band: the halos fade to nothing well inside the columns' reach, and a
+// frame's copy costs by the pixel. Only what the columns reach is looked at;
+// the rest is black.
+static void NoteLitRuns(Rain *rain, int pieces)
+{
+    RainCanvas *canvas = &rain->canvas;
+    const int w = rain->width;
+    canvas->strip_count = 0;
+    for (int y = 0; y < rain->height; y += BAND_H) {
+        const int h = SDL_min(BAND_H, rain->height - y);
+        int left = w, right = 0;
+        for (int i = 0; i < pieces; i++) {
+            const SDL_Rect *piece = &canvas->sent[i];
+            if (piece->y < y + h && piece->y + piece->h > y) {
+                left = SDL_min(left, piece->x);
+                right = SDL_max(right, piece->x + piece->w);
+            }
+        }
+        if (left >= right) {
+            continue;
+        }
+        Uint32 *lit = canvas->lit;
+        SDL_memset(lit + left, 0, (size_t)(right - left) * sizeof(Uint32));
+        for (int row = y; row < y + h; row++) {
+            RainRow_OrDifference(lit + left, canvas->pixels + row * w + left, canvas->shades[0],
+                                 right - left);
+        }
+        for (int x = left; x < right; x++) {
+            if (!lit[x]) {
+                continue;
+            }
+            int end = x + 1;
+            for (int k = end; k < right && k <= end + RUN_GAP; k++) {
+                if (lit[k]) {
+                    end = k + 1;
+                }
+            }
+            const SDL_Rect run = {x, y, end - x, h};
+            AddStrip(canvas, &run, (float)w, (float)rain->height);
+            x = end;
+        }
+    }
+}
+
 // Composes the whole field with its halos and puts in the layer what changed:
 // where the columns reached before and where they reach now.
 static void ComposeGlowingLayer(Rain *rain)
@@ -199,8 +261,7 @@ static void ComposeGlowingLayer(Rain *rain)
                           rain->width * (int)sizeof(Uint32));
     }
     SDL_memcpy(canvas->glows, canvas->glows_now, (size_t)rain->column_count * sizeof(SDL_Rect));
-    canvas->strip_count = 0;
-    NoteGlows(rain, canvas->glows);
+    NoteLitRuns(rain, RainGlow_Cover(rain, canvas->glows, canvas->glows, canvas->sent));
     canvas->layer_ticks = rain->ticks;
     canvas->layer_ready = 1;
 }
@@ -255,12 +316,14 @@ void RainLayer_Release(RainCanvas *canvas)
     SDL_free(canvas->glows);
     SDL_free(canvas->glows_now);
     SDL_free(canvas->sent);
+    SDL_free(canvas->lit);
     canvas->strips = NULL;
     canvas->strip_vertices = NULL;
     canvas->strip_indices = NULL;
     canvas->glows = NULL;
     canvas->glows_now = NULL;
     canvas->sent = NULL;
+    canvas->lit = NULL;
     canvas->strip_count = 0;
     canvas->layer_ready = 0;
 }
@@ -315,8 +378,11 @@ void RainLayer_Make(Rain *rain, SDL_Renderer *renderer)
     }
     canvas->strips_in_one_draw = !(info.flags & SDL_RENDERER_SOFTWARE);
     const size_t columns = (size_t)rain->column_count + 1;
-    // With a glow, the pieces that cover the columns' reach.
-    const size_t room = rain->halos ? (size_t)RainGlow_CoverRoom(rain) + 1 : columns;
+    // With a glow, the pieces that cover the columns' reach, or the runs of
+    // what is lit in them.
+    const size_t room = rain->halos
+                            ? (size_t)SDL_max(RainGlow_CoverRoom(rain) + 1, RunRoom(rain))
+                            : columns;
     canvas->strips = (SDL_Rect *)SDL_calloc(room, sizeof(SDL_Rect));
     canvas->strip_vertices = (SDL_Vertex *)SDL_calloc(room * 4, sizeof(SDL_Vertex));
     canvas->strip_indices = (int *)SDL_calloc(room * 6, sizeof(int));
@@ -325,7 +391,8 @@ void RainLayer_Make(Rain *rain, SDL_Renderer *renderer)
         canvas->glows = (SDL_Rect *)SDL_calloc(columns, sizeof(SDL_Rect));
         canvas->glows_now = (SDL_Rect *)SDL_calloc(columns, sizeof(SDL_Rect));
         canvas->sent = (SDL_Rect *)SDL_calloc(room, sizeof(SDL_Rect));
-        glows_ok = canvas->glows && canvas->glows_now && canvas->sent;
+        canvas->lit = (Uint32 *)SDL_calloc((size_t)rain->width, sizeof(Uint32));
+        glows_ok = canvas->glows && canvas->glows_now && canvas->sent && canvas->lit;
     }
     if (!canvas->strips || !canvas->strip_vertices || !canvas->strip_indices || !glows_ok) {
         RainLayer_Release(canvas);

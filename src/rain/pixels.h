@@ -23,6 +23,25 @@ static inline void RainRow_Fill(Uint32 *row, Uint32 value, int n)
     }
 }
 
+// Gathers into `acc` the bits in which each of the `n` pixels of `row` differs
+// from `value`: rows gathered one after another leave a 0 only where every
+// one of them was `value`.
+static inline void RainRow_OrDifference(Uint32 *acc, const Uint32 *row, Uint32 value, int n)
+{
+    const RainPixels4 four = {value, value, value, value};
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        RainPixels4 a, p;
+        memcpy(&a, acc + i, sizeof a);
+        memcpy(&p, row + i, sizeof p);
+        a |= p ^ four;
+        memcpy(acc + i, &a, sizeof a);
+    }
+    for (; i < n; i++) {
+        acc[i] |= row[i] ^ value;
+    }
+}
+
 // Each byte of the `n` pixels of `row` plus that of `adds[strength[i]]`, at
 // most 255. The four looked up go straight into a vector: stored one by one
 // and loaded as one, they would wait for the stores.
