@@ -284,28 +284,49 @@ int RainGlow_Cover(const Rain *rain, const SDL_Rect *a, const SDL_Rect *b, SDL_R
     return count;
 }
 
+// Blackens `piece` but for the rows that `strip`, as wide as it and about to
+// be painted over, takes.
+static void Blacken(const SDL_Rect *piece, const SDL_Rect *strip, Uint32 black, Uint32 *pixels,
+                    int pitch)
+{
+    const int bottom = piece->y + piece->h;
+    int from = bottom, to = bottom;
+    if (strip->w == piece->w && !SDL_RectEmpty(strip)) {
+        from = SDL_max(strip->y, piece->y);
+        to = SDL_max(from, SDL_min(strip->y + strip->h, bottom));
+    }
+    for (int y = piece->y; y < bottom; y = y + 1 == from ? to : y + 1) {
+        RainRow_Fill(pixels + y * pitch + piece->x, black, piece->w);
+    }
+}
+
 void RainGlow_Paint(const Rain *rain, const Uint8 shade_rows[256], const Uint8 *coverage,
                     const Uint32 *shades, const Uint32 *adds, const SDL_Rect *was, SDL_Rect *now,
                     SDL_Rect *pieces, Uint32 *pixels, int pitch)
 {
-    const Uint32 black = shades[0];
-    // In pieces that do not overlap, as neighbours' reaches do.
+    // In pieces that do not overlap, as neighbours' reaches do, column by
+    // column from the left.
     const int count = RainGlow_Cover(rain, was, was, pieces);
-    for (int i = 0; i < count; i++) {
-        for (int y = pieces[i].y; y < pieces[i].y + pieces[i].h; y++) {
-            RainRow_Fill(pixels + y * pitch + pieces[i].x, black, pieces[i].w);
+    const int near = Neighbours(rain), n = rain->column_count;
+    // Each column's part of the field is made black and given its cells, and
+    // a column's halos are added as soon as every part they reach has been:
+    // what is painted stays in the cache until it is done with.
+    int piece = 0;
+    for (int i = 0; i < n + near; i++) {
+        if (i < n) {
+            const RainColumn *col = &rain->columns[i];
+            const SDL_Rect strip = RainColumn_LitStrip(rain, col);
+            for (; piece < count && pieces[piece].x == i * rain->cell_w; piece++) {
+                Blacken(&pieces[piece], &strip, shades[0], pixels, pitch);
+            }
+            now[i] = RainColumn_GlowStrip(rain, col);
+            if (!SDL_RectEmpty(&strip)) {
+                RainStrip_Compose(rain, col, &strip, shade_rows, coverage, shades,
+                                  pixels + strip.y * pitch + strip.x, pitch);
+            }
         }
-    }
-    for (int i = 0; i < rain->column_count; i++) {
-        const RainColumn *col = &rain->columns[i];
-        const SDL_Rect strip = RainColumn_LitStrip(rain, col);
-        now[i] = RainColumn_GlowStrip(rain, col);
-        if (!SDL_RectEmpty(&strip)) {
-            RainStrip_Compose(rain, col, &strip, shade_rows, coverage, shades,
-                              pixels + strip.y * pitch + strip.x, pitch);
+        if (i >= near) {
+            RainColumn_AddHalos(rain, &rain->columns[i - near], shade_rows, adds, pixels, pitch);
         }
-    }
-    for (int i = 0; i < rain->column_count; i++) {
-        RainColumn_AddHalos(rain, &rain->columns[i], shade_rows, adds, pixels, pitch);
     }
 }

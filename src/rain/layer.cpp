@@ -140,18 +140,24 @@ void RainStrip_Compose(const Rain *rain, const RainColumn *col, const SDL_Rect *
                        const Uint8 shade_rows[256], const Uint8 *coverage, const Uint32 *shades,
                        Uint32 *to, int pitch)
 {
-    // No colour at no coverage is the ground's black.
-    for (int y = 0; y < strip->h; y++) {
-        RainRow_Fill(to + y * pitch, shades[0], strip->w);
-    }
+    // The cells below the top one tile the strip; one without a colour is the
+    // ground's black, as no colour at no coverage is.
     for (int j = 0; j < col->length; j++) {
         const SDL_Rect cell = {strip->x, col->y + j * rain->cell_h, rain->cell_w, rain->cell_h};
+        const int top = SDL_max(cell.y, strip->y);
+        const int bottom = SDL_min(cell.y + cell.h, strip->y + strip->h);
         const int row = RainCell_Row(shade_rows, j, col->length);
         const int glyph = RainGlyph_Index(col->glyphs[(col->head + j) % RAIN_RING]);
-        if (row >= 0 && glyph < rain->glyph_count && cell.y + cell.h > strip->y &&
-            cell.y < strip->y + strip->h) {
+        if (top >= bottom) {
+            continue;
+        }
+        if (row >= 0 && glyph < rain->glyph_count) {
             ComposeCell(rain, &cell, coverage + glyph * rain->cell_w, shades + row * 256, strip, to,
                         pitch);
+            continue;
+        }
+        for (int y = top; y < bottom; y++) {
+            RainRow_Fill(to + (y - strip->y) * pitch, shades[0], strip->w);
         }
     }
 }
