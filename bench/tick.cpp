@@ -48,8 +48,8 @@ static void BM_PaintTick(benchmark::State &state)
         return;
     }
     Rain *rain = Rain_CreateWith(width, height, &settings, (int)state.range(2));
-    SDL_Surface *surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32,
-                                                          SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface *surface =
+        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     RainPainter *painter = rain && surface ? RainPainter_Create(rain, surface->format) : NULL;
     if (!painter) {
         state.SkipWithError(SDL_GetError());
@@ -61,7 +61,7 @@ static void BM_PaintTick(benchmark::State &state)
     if (painter) {
         RainPainter_Paint(painter, rain, surface, &count);
     }
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         Rain_Tick(rain);
         benchmark::DoNotOptimize(RainPainter_Paint(painter, rain, surface, &count));
     }

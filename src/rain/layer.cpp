@@ -386,9 +386,8 @@ void RainLayer_Make(Rain *rain, SDL_Renderer *renderer)
     const size_t columns = (size_t)rain->column_count + 1;
     // With a glow, the pieces that cover the columns' reach, or the runs of
     // what is lit in them.
-    const size_t room = rain->halos
-                            ? (size_t)SDL_max(RainGlow_CoverRoom(rain) + 1, RunRoom(rain))
-                            : columns;
+    const size_t room =
+        rain->halos ? (size_t)SDL_max(RainGlow_CoverRoom(rain) + 1, RunRoom(rain)) : columns;
     canvas->strips = (SDL_Rect *)SDL_calloc(room, sizeof(SDL_Rect));
     canvas->strip_vertices = (SDL_Vertex *)SDL_calloc(room * 4, sizeof(SDL_Vertex));
     canvas->strip_indices = (int *)SDL_calloc(room * 6, sizeof(int));

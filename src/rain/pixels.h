@@ -50,8 +50,8 @@ static inline void RainRow_AddSaturated(Uint32 *row, const Uint8 *strength, cons
 {
     int i = 0;
     for (; i + 4 <= n; i += 4) {
-        const RainPixels4 looked = {adds[strength[i]], adds[strength[i + 1]],
-                                    adds[strength[i + 2]], adds[strength[i + 3]]};
+        const RainPixels4 looked = {adds[strength[i]], adds[strength[i + 1]], adds[strength[i + 2]],
+                                    adds[strength[i + 3]]};
         RainBytes16 p;
         memcpy(&p, row + i, sizeof p);
         RainBytes16 sum = p + (RainBytes16)looked;
