@@ -57,8 +57,9 @@ int RainGlow_CoverRoom(const Rain *rain);
 // near it, merged. Returns how many it put in `out`.
 int RainGlow_Cover(const Rain *rain, const SDL_Rect *a, const SDL_Rect *b, SDL_Rect *out);
 // Paints the columns' cells and halos into the field's `pixels`: blackens
-// where `was` says each column reached, composes each column's strip, then
-// adds the halos, with where each reaches now in `now`. The arguments are
+// where `was` says each column reached and composes each column's strip,
+// adding each column's halos once its neighbours are painted, with where
+// each reaches now in `now`. The arguments are
 // RainStrip_Compose's and RainColumn_AddHalos'; `pieces` has the room of
 // RainGlow_CoverRoom.
 void RainGlow_Paint(const Rain *rain, const Uint8 shade_rows[256], const Uint8 *coverage,

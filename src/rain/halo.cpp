@@ -292,10 +292,13 @@ static void Blacken(const SDL_Rect *piece, const SDL_Rect *strip, Uint32 black, 
     const int bottom = piece->y + piece->h;
     int from = bottom, to = bottom;
     if (strip->w == piece->w && !SDL_RectEmpty(strip)) {
-        from = SDL_max(strip->y, piece->y);
+        from = SDL_min(SDL_max(strip->y, piece->y), bottom);
         to = SDL_max(from, SDL_min(strip->y + strip->h, bottom));
     }
-    for (int y = piece->y; y < bottom; y = y + 1 == from ? to : y + 1) {
+    for (int y = piece->y; y < from; y++) {
+        RainRow_Fill(pixels + y * pitch + piece->x, black, piece->w);
+    }
+    for (int y = to; y < bottom; y++) {
         RainRow_Fill(pixels + y * pitch + piece->x, black, piece->w);
     }
 }

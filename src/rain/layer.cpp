@@ -146,11 +146,11 @@ void RainStrip_Compose(const Rain *rain, const RainColumn *col, const SDL_Rect *
         const SDL_Rect cell = {strip->x, col->y + j * rain->cell_h, rain->cell_w, rain->cell_h};
         const int top = SDL_max(cell.y, strip->y);
         const int bottom = SDL_min(cell.y + cell.h, strip->y + strip->h);
-        const int row = RainCell_Row(shade_rows, j, col->length);
-        const int glyph = RainGlyph_Index(col->glyphs[(col->head + j) % RAIN_RING]);
         if (top >= bottom) {
             continue;
         }
+        const int row = RainCell_Row(shade_rows, j, col->length);
+        const int glyph = RainGlyph_Index(col->glyphs[(col->head + j) % RAIN_RING]);
         if (row >= 0 && glyph < rain->glyph_count) {
             ComposeCell(rain, &cell, coverage + glyph * rain->cell_w, shades + row * 256, strip, to,
                         pitch);
