@@ -197,6 +197,25 @@ static int Level(const Uint32 *add)
     return level;
 }
 
+// Whether a colour's table `add` adds one shade, white or a colour of one
+// channel (the default green's), and which.
+static int ShadeOf(const Uint32 *add, RainShade *shade)
+{
+    shade->c = 0;
+    shade->mask = 0;
+    for (int k = 0; k < 32; k += 8) {
+        const Uint16 byte = (Uint16)((add[255] >> k) & 0xFF);
+        if (byte && shade->c && byte != shade->c) {
+            return 0;
+        }
+        if (byte) {
+            shade->c = byte;
+            shade->mask |= 1u << k;
+        }
+    }
+    return shade->c != 0;
+}
+
 void RainColumn_AddHalos(const Rain *rain, const RainColumn *col, const Uint8 shade_rows[256],
                          const Uint32 *adds, Uint32 *pixels, int pitch)
 {
@@ -218,6 +237,8 @@ void RainColumn_AddHalos(const Rain *rain, const RainColumn *col, const Uint8 sh
         SDL_Rect in;
         const Uint32 *add = adds + row * 256;
         const int level = Level(add);
+        RainShade shade;
+        const int shaded = ShadeOf(add, &shade);
         if (level < 0 || !SDL_IntersectRect(&lit, &field, &in)) {
             continue;
         }
@@ -226,11 +247,20 @@ void RainColumn_AddHalos(const Rain *rain, const RainColumn *col, const Uint8 sh
         const Sint16 *spans = halos->spans + halos->span_at[glyph] + (size_t)(level * h * 2);
         for (int y = in.y; y < in.y + in.h; y++) {
             const Sint16 *span = spans + (y - top) * 2;
-            const int from = SDL_max(left + span[0], in.x);
-            const int to = SDL_min(left + span[1], in.x + in.w);
+            int from = SDL_max(left + span[0], in.x);
+            int to = SDL_min(left + span[1], in.x + in.w);
+            // Past the span the halo adds nothing at this level: a span
+            // grown to whole fours within the image goes four at a time.
+            const int grown = (to - from + 3) & ~3;
+            to = SDL_min(from + grown, SDL_min(left + w, in.x + in.w));
+            from = SDL_max(to - grown, SDL_max(left, in.x));
             const Uint8 *a = strength + (y - top) * w + (from - left);
             Uint32 *p = pixels + y * pitch + from;
-            RainRow_AddSaturated(p, a, add, to - from);
+            if (shaded) {
+                RainRow_AddShade(p, a, shade, to - from);
+            } else {
+                RainRow_AddSaturated(p, a, add, to - from);
+            }
         }
     }
 }

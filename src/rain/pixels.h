@@ -42,6 +42,24 @@ static inline void RainRow_OrDifference(Uint32 *acc, const Uint32 *row, Uint32 v
     }
 }
 
+typedef Uint8 RainBytes8 __attribute__((vector_size(8)));
+typedef Uint16 RainShorts8 __attribute__((vector_size(16)));
+
+// Each byte of `p` plus that of `t`, at most 255.
+static inline RainBytes16 RainBytes_AddSaturated(RainBytes16 p, RainBytes16 t)
+{
+    const RainBytes16 room = ~p;
+    return p + (t < room ? t : room);
+}
+
+static inline Uint32 RainPixel_AddSaturated(Uint32 p, Uint32 t)
+{
+    const Uint32 low = (p & 0x7F7F7F7Fu) + (t & 0x7F7F7F7Fu);
+    const Uint32 sum = low ^ ((p ^ t) & 0x80808080u);
+    const Uint32 over = ((p & t) | ((p | t) & ~sum)) & 0x80808080u;
+    return sum | (over >> 7) * 0xFFu;
+}
+
 // Each byte of the `n` pixels of `row` plus that of `adds[strength[i]]`, at
 // most 255. The four looked up go straight into a vector: stored one by one
 // and loaded as one, they would wait for the stores.
@@ -54,15 +72,65 @@ static inline void RainRow_AddSaturated(Uint32 *row, const Uint8 *strength, cons
                                     adds[strength[i + 3]]};
         RainBytes16 p;
         memcpy(&p, row + i, sizeof p);
-        RainBytes16 sum = p + (RainBytes16)looked;
-        sum |= (RainBytes16)(sum < p);  // a byte that wrapped is all ones
-        memcpy(row + i, &sum, sizeof sum);
+        p = RainBytes_AddSaturated(p, (RainBytes16)looked);
+        memcpy(row + i, &p, sizeof p);
     }
     for (; i < n; i++) {
-        const Uint32 p = row[i], t = adds[strength[i]];
-        const Uint32 low = (p & 0x7F7F7F7Fu) + (t & 0x7F7F7F7Fu);
-        const Uint32 sum = low ^ ((p ^ t) & 0x80808080u);
-        const Uint32 over = ((p & t) | ((p | t) & ~sum)) & 0x80808080u;
-        row[i] = sum | (over >> 7) * 0xFFu;
+        row[i] = RainPixel_AddSaturated(row[i], adds[strength[i]]);
+    }
+}
+
+// A colour that adds the same ⌊a × c / 255⌋ to each byte in which `mask` has
+// a 1, and nothing to the others: white, or a colour of one channel.
+typedef struct RainShade {
+    Uint16 c;
+    Uint32 mask;
+} RainShade;
+
+// ⌊t / 255⌋, exactly, for t up to 255 × 255.
+static inline Uint32 RainShade_Divide(Uint32 t)
+{
+    return (t + 1 + (t >> 8)) >> 8;
+}
+
+// What a shade adds to eight pixels of strengths `bytes`, as two vectors.
+static inline void RainShade_Adds8(RainShade shade, RainBytes8 bytes, RainBytes16 adds[2])
+{
+    const RainShorts8 t = __builtin_convertvector(bytes, RainShorts8) * shade.c;
+    const RainShorts8 q = (t + 1 + (t >> 8)) >> 8;
+    const RainShorts8 lo = q * (Uint16)shade.mask, hi = q * (Uint16)(shade.mask >> 16);
+    // Each pixel's two halves side by side.
+    adds[0] = (RainBytes16)__builtin_shufflevector(lo, hi, 0, 8, 1, 9, 2, 10, 3, 11);
+    adds[1] = (RainBytes16)__builtin_shufflevector(lo, hi, 4, 12, 5, 13, 6, 14, 7, 15);
+}
+
+// RainRow_AddSaturated for a shade's table, its additions worked out eight
+// at a time instead of looked up one by one.
+static inline void RainRow_AddShade(Uint32 *row, const Uint8 *strength, RainShade shade, int n)
+{
+    int i = 0;
+    RainBytes8 bytes;
+    RainBytes16 adds[2], p;
+    for (; i + 8 <= n; i += 8) {
+        memcpy(&bytes, strength + i, sizeof bytes);
+        RainShade_Adds8(shade, bytes, adds);
+        for (int half = 0; half < 2; half++) {
+            memcpy(&p, row + i + 4 * half, sizeof p);
+            p = RainBytes_AddSaturated(p, adds[half]);
+            memcpy(row + i + 4 * half, &p, sizeof p);
+        }
+    }
+    if (i + 4 <= n) {
+        bytes = RainBytes8{};
+        memcpy(&bytes, strength + i, 4);
+        RainShade_Adds8(shade, bytes, adds);
+        memcpy(&p, row + i, sizeof p);
+        p = RainBytes_AddSaturated(p, adds[0]);
+        memcpy(row + i, &p, sizeof p);
+        i += 4;
+    }
+    for (; i < n; i++) {
+        row[i] =
+            RainPixel_AddSaturated(row[i], RainShade_Divide(strength[i] * shade.c) * shade.mask);
     }
 }
