@@ -314,6 +314,18 @@ int RainGlow_Cover(const Rain *rain, const SDL_Rect *a, const SDL_Rect *b, SDL_R
     return count;
 }
 
+// Blackens the rows [top, bottom) of `piece`.
+static void BlackenRows(const SDL_Rect *piece, int top, int bottom, Uint32 black, Uint32 *pixels,
+                        int pitch)
+{
+    for (int y = top; y < bottom; y++) {
+        if (y + RAIN_ROWS_AHEAD < bottom) {
+            RainRow_Prefetch(pixels + (y + RAIN_ROWS_AHEAD) * pitch + piece->x, piece->w);
+        }
+        RainRow_Fill(pixels + y * pitch + piece->x, black, piece->w);
+    }
+}
+
 // Blackens `piece` but for the rows that `strip`, as wide as it and about to
 // be painted over, takes.
 static void Blacken(const SDL_Rect *piece, const SDL_Rect *strip, Uint32 black, Uint32 *pixels,
@@ -325,12 +337,8 @@ static void Blacken(const SDL_Rect *piece, const SDL_Rect *strip, Uint32 black, 
         from = SDL_min(SDL_max(strip->y, piece->y), bottom);
         to = SDL_max(from, SDL_min(strip->y + strip->h, bottom));
     }
-    for (int y = piece->y; y < from; y++) {
-        RainRow_Fill(pixels + y * pitch + piece->x, black, piece->w);
-    }
-    for (int y = to; y < bottom; y++) {
-        RainRow_Fill(pixels + y * pitch + piece->x, black, piece->w);
-    }
+    BlackenRows(piece, piece->y, from, black, pixels, pitch);
+    BlackenRows(piece, to, bottom, black, pixels, pitch);
 }
 
 void RainGlow_Paint(const Rain *rain, const Uint8 shade_rows[256], const Uint8 *coverage,

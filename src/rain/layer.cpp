@@ -129,6 +129,9 @@ static void ComposeCell(const Rain *rain, const SDL_Rect *cell, const Uint8 *cov
     for (int y = top; y < bottom; y++) {
         const Uint8 *alpha = coverage + (y - cell->y) * cells_w;
         Uint32 *row = to + (y - strip->y) * pitch;
+        if (y + RAIN_ROWS_AHEAD < strip->y + strip->h) {
+            RainRow_Prefetch(row + RAIN_ROWS_AHEAD * pitch, strip->w);
+        }
         for (int x = 0; x < strip->w; x++) {
             row[x] = shade[alpha[x]];
         }

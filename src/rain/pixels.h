@@ -10,6 +10,19 @@
 typedef Uint8 RainBytes16 __attribute__((vector_size(16)));
 typedef Uint32 RainPixels4 __attribute__((vector_size(16)));
 
+// How many rows ahead a painter asks for the rows it is about to write.
+// Rows of a column lie a page or more apart, where the processor's own
+// prefetching stops, and a wide field's pages are rarely in the cache.
+enum { RAIN_ROWS_AHEAD = 16 };
+
+// Asks for the cache lines of the `n` pixels from `row` to be fetched for
+// writing, ahead of the loop that writes them.
+static inline void RainRow_Prefetch(const Uint32 *row, int n)
+{
+    __builtin_prefetch(row, 1);
+    __builtin_prefetch(row + n - 1, 1);
+}
+
 // Sets the `n` pixels of `row` to `value`.
 static inline void RainRow_Fill(Uint32 *row, Uint32 value, int n)
 {
