@@ -237,11 +237,11 @@ void RainColumn_AddHalos(const Rain *rain, const RainColumn *col, const Uint8 sh
         SDL_Rect in;
         const Uint32 *add = adds + row * 256;
         const int level = Level(add);
-        RainShade shade;
-        const int shaded = ShadeOf(add, &shade);
         if (level < 0 || !SDL_IntersectRect(&lit, &field, &in)) {
             continue;
         }
+        RainShade shade;
+        const int shaded = ShadeOf(add, &shade);
         const int w = halos->w[glyph], h = halos->h[glyph];
         const Uint8 *strength = halos->strength + halos->at[glyph];
         const Sint16 *spans = halos->spans + halos->span_at[glyph] + (size_t)(level * h * 2);

@@ -65,6 +65,7 @@ static inline RainBytes16 RainBytes_AddSaturated(RainBytes16 p, RainBytes16 t)
     return p + (t < room ? t : room);
 }
 
+// The same for one pixel, in plain integers.
 static inline Uint32 RainPixel_AddSaturated(Uint32 p, Uint32 t)
 {
     const Uint32 low = (p & 0x7F7F7F7Fu) + (t & 0x7F7F7F7Fu);
@@ -100,8 +101,8 @@ typedef struct RainShade {
     Uint32 mask;
 } RainShade;
 
-// ⌊t / 255⌋, exactly, for t up to 255 × 255.
-static inline Uint32 RainShade_Divide(Uint32 t)
+// ⌊t / 255⌋, exactly, for t up to 255 × 255: of one value or of each lane.
+template <typename T> static inline T RainShade_Divide(T t)
 {
     return (t + 1 + (t >> 8)) >> 8;
 }
@@ -110,7 +111,7 @@ static inline Uint32 RainShade_Divide(Uint32 t)
 static inline void RainShade_Adds8(RainShade shade, RainBytes8 bytes, RainBytes16 adds[2])
 {
     const RainShorts8 t = __builtin_convertvector(bytes, RainShorts8) * shade.c;
-    const RainShorts8 q = (t + 1 + (t >> 8)) >> 8;
+    const RainShorts8 q = RainShade_Divide(t);
     const RainShorts8 lo = q * (Uint16)shade.mask, hi = q * (Uint16)(shade.mask >> 16);
     // Each pixel's two halves side by side.
     adds[0] = (RainBytes16)__builtin_shufflevector(lo, hi, 0, 8, 1, 9, 2, 10, 3, 11);
@@ -143,7 +144,7 @@ static inline void RainRow_AddShade(Uint32 *row, const Uint8 *strength, RainShad
         i += 4;
     }
     for (; i < n; i++) {
-        row[i] =
-            RainPixel_AddSaturated(row[i], RainShade_Divide(strength[i] * shade.c) * shade.mask);
+        row[i] = RainPixel_AddSaturated(row[i], RainShade_Divide<Uint32>(strength[i] * shade.c) *
+                                                    shade.mask);
     }
 }
