@@ -7,7 +7,9 @@
 #include <SDL.h>
 #include <string.h>
 
-typedef Uint8 RainBytes16 __attribute__((vector_size(16)));
+#include "platform/bytes.h"
+
+typedef PlatformBytes16 RainBytes16;
 typedef Uint32 RainPixels4 __attribute__((vector_size(16)));
 
 // How many rows ahead a painter asks for the rows it is about to write.
@@ -58,13 +60,6 @@ static inline void RainRow_OrDifference(Uint32 *acc, const Uint32 *row, Uint32 v
 typedef Uint8 RainBytes8 __attribute__((vector_size(8)));
 typedef Uint16 RainShorts8 __attribute__((vector_size(16)));
 
-// Each byte of `p` plus that of `t`, at most 255.
-static inline RainBytes16 RainBytes_AddSaturated(RainBytes16 p, RainBytes16 t)
-{
-    const RainBytes16 room = ~p;
-    return p + (t < room ? t : room);
-}
-
 // The same for one pixel, in plain integers.
 static inline Uint32 RainPixel_AddSaturated(Uint32 p, Uint32 t)
 {
@@ -86,7 +81,7 @@ static inline void RainRow_AddSaturated(Uint32 *row, const Uint8 *strength, cons
                                     adds[strength[i + 3]]};
         RainBytes16 p;
         memcpy(&p, row + i, sizeof p);
-        p = RainBytes_AddSaturated(p, (RainBytes16)looked);
+        p = PlatformBytes_AddSaturated(p, (RainBytes16)looked);
         memcpy(row + i, &p, sizeof p);
     }
     for (; i < n; i++) {
@@ -130,7 +125,7 @@ static inline void RainRow_AddShade(Uint32 *row, const Uint8 *strength, RainShad
         RainShade_Adds8(shade, bytes, adds);
         for (int half = 0; half < 2; half++) {
             memcpy(&p, row + i + 4 * half, sizeof p);
-            p = RainBytes_AddSaturated(p, adds[half]);
+            p = PlatformBytes_AddSaturated(p, adds[half]);
             memcpy(row + i + 4 * half, &p, sizeof p);
         }
     }
@@ -139,7 +134,7 @@ static inline void RainRow_AddShade(Uint32 *row, const Uint8 *strength, RainShad
         memcpy(&bytes, strength + i, 4);
         RainShade_Adds8(shade, bytes, adds);
         memcpy(&p, row + i, sizeof p);
-        p = RainBytes_AddSaturated(p, adds[0]);
+        p = PlatformBytes_AddSaturated(p, adds[0]);
         memcpy(row + i, &p, sizeof p);
         i += 4;
     }
