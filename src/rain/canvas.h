@@ -45,10 +45,10 @@ void RainHalos_Adds(const SDL_Color *colours, int rows, const SDL_PixelFormat *f
 // empty when nowhere.
 SDL_Rect RainColumn_GlowStrip(const Rain *rain, const RainColumn *col);
 // Adds the halo of every cell of `col` that has a colour into the field's
-// `pixels`, rows `pitch` pixels apart, within the field. The pixels' channels
-// are a byte each; `adds` is RainHalos_Adds' table.
+// `pixels`, rows `pitch` pixels apart, within the field and `within`. The
+// pixels' channels are a byte each; `adds` is RainHalos_Adds' table.
 void RainColumn_AddHalos(const Rain *rain, const RainColumn *col, const Uint8 shade_rows[256],
-                         const Uint32 *adds, Uint32 *pixels, int pitch);
+                         const Uint32 *adds, const SDL_Rect *within, Uint32 *pixels, int pitch);
 // How many rectangles RainGlow_Cover may give at most.
 int RainGlow_CoverRoom(const Rain *rain);
 // Covers what the columns' rectangles `a` and `b` (a pair for each column,
@@ -56,6 +56,8 @@ int RainGlow_CoverRoom(const Rain *rain);
 // width of the field, the last one to the field's edge, the rows of those
 // near it, merged. Returns how many it put in `out`.
 int RainGlow_Cover(const Rain *rain, const SDL_Rect *a, const SDL_Rect *b, SDL_Rect *out);
+// How many rows of the field RainGlow_Paint paints at a time.
+enum { RAIN_GLOW_BAND = 128 };
 // Paints the columns' cells and halos into the field's `pixels`: blackens
 // where `was` says each column reached and composes each column's strip,
 // adding each column's halos once its neighbours are painted, with where

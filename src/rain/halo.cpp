@@ -216,15 +216,30 @@ static int ShadeOf(const Uint32 *add, RainShade *shade)
     return shade->c != 0;
 }
 
+// a / b rounded down, for b > 0.
+static int FloorDiv(int a, int b)
+{
+    return a >= 0 ? a / b : -((b - 1 - a) / b);
+}
+
 void RainColumn_AddHalos(const Rain *rain, const RainColumn *col, const Uint8 shade_rows[256],
-                         const Uint32 *adds, Uint32 *pixels, int pitch)
+                         const Uint32 *adds, const SDL_Rect *within, Uint32 *pixels, int pitch)
 {
     const RainHalos *halos = rain->halos;
     if (!col->shown || !halos) {
         return;
     }
     const SDL_Rect field = {0, 0, rain->width, rain->height};
-    for (int j = 0; j < col->length; j++) {
+    SDL_Rect room;
+    if (!SDL_IntersectRect(within, &field, &room)) {
+        return;
+    }
+    // Only the cells whose halos can reach the rows of `room`: every glyph's
+    // lit rows lie within `bounds`, for cell j from above + j × cell_h.
+    const int ch = rain->cell_h, above = col->y - halos->reach + halos->bounds.y;
+    const int first = SDL_max(0, FloorDiv(room.y - above - halos->bounds.h, ch) + 1);
+    const int end = SDL_min(col->length, FloorDiv(room.y + room.h - above - 1, ch) + 1);
+    for (int j = first; j < end; j++) {
         const int row = RainCell_Row(shade_rows, j, col->length);
         const int glyph = RainGlyph_Index(col->glyphs[(col->head + j) % RAIN_RING]);
         if (row < 0 || glyph >= rain->glyph_count) {
@@ -235,9 +250,12 @@ void RainColumn_AddHalos(const Rain *rain, const RainColumn *col, const Uint8 sh
         const SDL_Rect lit = {left + halos->lit[glyph].x, top + halos->lit[glyph].y,
                               halos->lit[glyph].w, halos->lit[glyph].h};
         SDL_Rect in;
+        if (!SDL_IntersectRect(&lit, &room, &in)) {
+            continue;
+        }
         const Uint32 *add = adds + row * 256;
         const int level = Level(add);
-        if (level < 0 || !SDL_IntersectRect(&lit, &field, &in)) {
+        if (level < 0) {
             continue;
         }
         RainShade shade;
@@ -341,6 +359,13 @@ static void Blacken(const SDL_Rect *piece, const SDL_Rect *strip, Uint32 black, 
     BlackenRows(piece, to, bottom, black, pixels, pitch);
 }
 
+// The part of `r` in the rows [top, bottom); empty when it has none there.
+static SDL_Rect RowsOf(const SDL_Rect *r, int top, int bottom)
+{
+    const int from = SDL_max(r->y, top), to = SDL_min(r->y + r->h, bottom);
+    return to > from && r->w > 0 ? SDL_Rect{r->x, from, r->w, to - from} : SDL_Rect{0, 0, 0, 0};
+}
+
 void RainGlow_Paint(const Rain *rain, const Uint8 shade_rows[256], const Uint8 *coverage,
                     const Uint32 *shades, const Uint32 *adds, const SDL_Rect *was, SDL_Rect *now,
                     SDL_Rect *pieces, Uint32 *pixels, int pitch)
@@ -349,25 +374,37 @@ void RainGlow_Paint(const Rain *rain, const Uint8 shade_rows[256], const Uint8 *
     // column from the left.
     const int count = RainGlow_Cover(rain, was, was, pieces);
     const int near = Neighbours(rain), n = rain->column_count;
-    // Each column's part of the field is made black and given its cells, and
-    // a column's halos are added as soon as every part they reach has been:
-    // what is painted stays in the cache until it is done with.
-    int piece = 0;
-    for (int i = 0; i < n + near; i++) {
-        if (i < n) {
-            const RainColumn *col = &rain->columns[i];
-            const SDL_Rect strip = RainColumn_LitStrip(rain, col);
-            for (; piece < count && pieces[piece].x == i * rain->cell_w; piece++) {
-                Blacken(&pieces[piece], &strip, shades[0], pixels, pitch);
+    for (int i = 0; i < n; i++) {
+        now[i] = RainColumn_GlowStrip(rain, &rain->columns[i]);
+    }
+    // Band by band, each column's part of the band is made black and given
+    // its cells, and a column's halos are added as soon as every part they
+    // reach has been: the few columns a halo spans stay in the cache while
+    // they take it. Whole columns of a tall field would not.
+    for (int top = 0; top < rain->height; top += RAIN_GLOW_BAND) {
+        const int bottom = SDL_min(top + RAIN_GLOW_BAND, rain->height);
+        const SDL_Rect band = {0, top, rain->width, bottom - top};
+        int piece = 0;
+        for (int i = 0; i < n + near; i++) {
+            if (i < n) {
+                const RainColumn *col = &rain->columns[i];
+                const SDL_Rect lit = RainColumn_LitStrip(rain, col);
+                const SDL_Rect strip = RowsOf(&lit, top, bottom);
+                for (; piece < count && pieces[piece].x == i * rain->cell_w; piece++) {
+                    const SDL_Rect part = RowsOf(&pieces[piece], top, bottom);
+                    if (!SDL_RectEmpty(&part)) {
+                        Blacken(&part, &strip, shades[0], pixels, pitch);
+                    }
+                }
+                if (!SDL_RectEmpty(&strip)) {
+                    RainStrip_Compose(rain, col, &strip, shade_rows, coverage, shades,
+                                      pixels + strip.y * pitch + strip.x, pitch);
+                }
             }
-            now[i] = RainColumn_GlowStrip(rain, col);
-            if (!SDL_RectEmpty(&strip)) {
-                RainStrip_Compose(rain, col, &strip, shade_rows, coverage, shades,
-                                  pixels + strip.y * pitch + strip.x, pitch);
+            if (i >= near) {
+                RainColumn_AddHalos(rain, &rain->columns[i - near], shade_rows, adds, &band, pixels,
+                                    pitch);
             }
-        }
-        if (i >= near) {
-            RainColumn_AddHalos(rain, &rain->columns[i - near], shade_rows, adds, pixels, pitch);
         }
     }
 }
