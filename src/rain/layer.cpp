@@ -8,19 +8,26 @@ static const SDL_Color kWhite = {255, 255, 255, 255};
 
 // A glowing layer is copied in bands of rows this high, each as runs of lit
 // pixels. A run takes in gaps of up to RUN_GAP black pixels, which cost less
-// to copy than another pair of triangles.
-enum { BAND_H = 16, RUN_GAP = 16 };
+// to copy than another pair of triangles, and starts and ends on a multiple
+// of RUN_ALIGN, so that a run lies where the one above it did as long as the
+// halos' edges stay within the same eight pixels: the two are copied as one.
+enum { BAND_H = 16, RUN_GAP = 16, RUN_ALIGN = 8 };
 
 static int Bands(const Rain *rain)
 {
     return (rain->height + BAND_H - 1) / BAND_H;
 }
 
-// How many runs the bands can hold at most: a run and its gap take at least
+// How many runs a band can hold at most: a run and its gap take at least
 // RUN_GAP + 2 pixels, the last run no gap.
+static int BandRunRoom(const Rain *rain)
+{
+    return rain->width / (RUN_GAP + 2) + 1;
+}
+
 static int RunRoom(const Rain *rain)
 {
-    return Bands(rain) * (rain->width / (RUN_GAP + 2) + 1);
+    return Bands(rain) * BandRunRoom(rain);
 }
 
 SDL_Rect RainColumn_LitStrip(const Rain *rain, const RainColumn *col)
@@ -34,23 +41,29 @@ SDL_Rect RainColumn_LitStrip(const Rain *rain, const RainColumn *col)
     return SDL_Rect{x, top, w, bottom - top};
 }
 
-// Notes `strip` of the layer, and two triangles that copy it to the same place.
-static void AddStrip(RainCanvas *canvas, const SDL_Rect *strip, float width, float height)
+// Makes strip `i` of the layer `strip`, with two triangles that copy it to the
+// same place.
+static void SetStrip(RainCanvas *canvas, int i, const SDL_Rect *strip, float width, float height)
 {
-    canvas->strips[canvas->strip_count] = *strip;
+    canvas->strips[i] = *strip;
     const float x[2] = {(float)strip->x, (float)(strip->x + strip->w)};
     const float y[2] = {(float)strip->y, (float)(strip->y + strip->h)};
-    SDL_Vertex *v = &canvas->strip_vertices[canvas->strip_count * 4];
+    SDL_Vertex *v = &canvas->strip_vertices[i * 4];
     for (int corner = 0; corner < 4; corner++) {
         const float cx = x[corner == 1 || corner == 2], cy = y[corner >= 2];
         v[corner] = SDL_Vertex{{cx, cy}, kWhite, {cx / width, cy / height}};
     }
     static const int quad[6] = {0, 1, 2, 0, 2, 3};
-    int *index = &canvas->strip_indices[canvas->strip_count * 6];
+    int *index = &canvas->strip_indices[i * 6];
     for (int k = 0; k < 6; k++) {
-        index[k] = canvas->strip_count * 4 + quad[k];
+        index[k] = i * 4 + quad[k];
     }
-    canvas->strip_count++;
+}
+
+// Notes `strip` of the layer after the others.
+static void AddStrip(RainCanvas *canvas, const SDL_Rect *strip, float width, float height)
+{
+    SetStrip(canvas, canvas->strip_count++, strip, width, height);
 }
 
 // The renderer's own drawing of cells, read back: where each glyph's pixels
@@ -211,14 +224,51 @@ static void DrawLayer(Rain *rain, SDL_Renderer *renderer)
     NoteStrips(rain);
 }
 
+// The runs of lit pixels in `lit` between `left` and `right`, gaps of up to
+// RUN_GAP taken in, widened to multiples of RUN_ALIGN and merged where they
+// then touch, into `runs` as [x, end) pairs. Returns how many.
+static int FindRuns(const Uint32 *lit, int left, int right, int width, int *runs)
+{
+    int count = 0;
+    for (int x = left; x < right; x++) {
+        if (!lit[x]) {
+            continue;
+        }
+        int end = x + 1;
+        for (int k = end; k < right && k <= end + RUN_GAP; k++) {
+            if (lit[k]) {
+                end = k + 1;
+            }
+        }
+        const int from = x / RUN_ALIGN * RUN_ALIGN;
+        const int to = SDL_min(width, (end + RUN_ALIGN - 1) / RUN_ALIGN * RUN_ALIGN);
+        if (count > 0 && runs[2 * count - 1] >= from) {
+            runs[2 * count - 1] = to;
+        } else {
+            runs[2 * count] = from;
+            runs[2 * count + 1] = to;
+            count++;
+        }
+        x = end;
+    }
+    return count;
+}
+
 // Notes the runs of the composed layer that are not the ground's black, band
 // by band: the halos fade to nothing well inside the columns' reach, and a
-// frame's copy costs by the pixel. Only what the columns reach is looked at;
-// the rest is black.
+// frame's copy costs by the pixel and by the strip. A run where the band
+// above had one of the same columns makes that strip taller. Only what the
+// columns reach is looked at; the rest is black.
 static void NoteLitRuns(Rain *rain, int pieces)
 {
     RainCanvas *canvas = &rain->canvas;
     const int w = rain->width;
+    const float fw = (float)w, fh = (float)rain->height;
+    // A band's runs, and the strips that end at its top and at its bottom,
+    // each left to right.
+    const int room = BandRunRoom(rain);
+    int *runs = canvas->band_runs, *above = runs + 2 * room, *below = above + room;
+    int above_count = 0;
     canvas->strip_count = 0;
     for (int y = 0; y < rain->height; y += BAND_H) {
         const int h = SDL_min(BAND_H, rain->height - y);
@@ -230,29 +280,36 @@ static void NoteLitRuns(Rain *rain, int pieces)
                 right = SDL_max(right, piece->x + piece->w);
             }
         }
-        if (left >= right) {
-            continue;
-        }
         Uint32 *lit = canvas->lit;
-        SDL_memset(lit + left, 0, (size_t)(right - left) * sizeof(Uint32));
-        for (int row = y; row < y + h; row++) {
-            RainRow_OrDifference(lit + left, canvas->pixels + row * w + left, canvas->shades[0],
-                                 right - left);
+        if (left < right) {
+            SDL_memset(lit + left, 0, (size_t)(right - left) * sizeof(Uint32));
+            for (int row = y; row < y + h; row++) {
+                RainRow_OrDifference(lit + left, canvas->pixels + row * w + left, canvas->shades[0],
+                                     right - left);
+            }
         }
-        for (int x = left; x < right; x++) {
-            if (!lit[x]) {
+        const int count = left < right ? FindRuns(lit, left, right, w, runs) : 0;
+        int below_count = 0;
+        for (int r = 0, k = 0; r < count; r++) {
+            const int from = runs[2 * r], to = runs[2 * r + 1];
+            while (k < above_count && canvas->strips[above[k]].x < from) {
+                k++;
+            }
+            SDL_Rect *strip = k < above_count ? &canvas->strips[above[k]] : NULL;
+            if (strip && strip->x == from && strip->w == to - from) {
+                const SDL_Rect taller = {strip->x, strip->y, strip->w, strip->h + h};
+                SetStrip(canvas, above[k], &taller, fw, fh);
+                below[below_count++] = above[k++];
                 continue;
             }
-            int end = x + 1;
-            for (int k = end; k < right && k <= end + RUN_GAP; k++) {
-                if (lit[k]) {
-                    end = k + 1;
-                }
-            }
-            const SDL_Rect run = {x, y, end - x, h};
-            AddStrip(canvas, &run, (float)w, (float)rain->height);
-            x = end;
+            const SDL_Rect run = {from, y, to - from, h};
+            below[below_count++] = canvas->strip_count;
+            AddStrip(canvas, &run, fw, fh);
         }
+        int *swap = above;
+        above = below;
+        below = swap;
+        above_count = below_count;
     }
 }
 
@@ -326,6 +383,7 @@ void RainLayer_Release(RainCanvas *canvas)
     SDL_free(canvas->glows_now);
     SDL_free(canvas->sent);
     SDL_free(canvas->lit);
+    SDL_free(canvas->band_runs);
     canvas->strips = NULL;
     canvas->strip_vertices = NULL;
     canvas->strip_indices = NULL;
@@ -333,6 +391,7 @@ void RainLayer_Release(RainCanvas *canvas)
     canvas->glows_now = NULL;
     canvas->sent = NULL;
     canvas->lit = NULL;
+    canvas->band_runs = NULL;
     canvas->strip_count = 0;
     canvas->layer_ready = 0;
 }
@@ -364,7 +423,11 @@ static int MakeComposedLayer(Rain *rain, SDL_Renderer *renderer)
             SDL_memset4(canvas->pixels, canvas->shades[0], w * (size_t)rain->height);
         }
         SDL_FreeFormat(argb);
-        if (canvas->adds && argb) {
+        // A run can take in pixels no column has reached: the texture starts
+        // as black as the field.
+        if (canvas->adds && argb &&
+            SDL_UpdateTexture(canvas->layer, NULL, canvas->pixels,
+                              rain->width * (int)sizeof(Uint32)) == 0) {
             return 1;
         }
     }
@@ -400,7 +463,9 @@ void RainLayer_Make(Rain *rain, SDL_Renderer *renderer)
         canvas->glows_now = (SDL_Rect *)SDL_calloc(columns, sizeof(SDL_Rect));
         canvas->sent = (SDL_Rect *)SDL_calloc(room, sizeof(SDL_Rect));
         canvas->lit = (Uint32 *)SDL_calloc((size_t)rain->width, sizeof(Uint32));
-        glows_ok = canvas->glows && canvas->glows_now && canvas->sent && canvas->lit;
+        canvas->band_runs = (int *)SDL_calloc((size_t)BandRunRoom(rain) * 4, sizeof(int));
+        glows_ok =
+            canvas->glows && canvas->glows_now && canvas->sent && canvas->lit && canvas->band_runs;
     }
     if (!canvas->strips || !canvas->strip_vertices || !canvas->strip_indices || !glows_ok) {
         RainLayer_Release(canvas);

@@ -81,6 +81,7 @@ typedef struct RainCanvas {
     SDL_Rect *glows_now;     // and as it is being composed
     SDL_Rect *sent;          // the pieces of the layer that changed
     Uint32 *lit;             // with a glow: which pixels across a band of rows are lit
+    int *band_runs;          // and the band's runs of them, with the strips they extend
     Uint32 *adds;            // each palette colour's halo at each strength, ARGB
     SDL_Texture *halos;      // every halo in white, for the renderer to add
     unsigned layer_ticks;    // the field's `ticks` when the layer was composed
