@@ -216,12 +216,6 @@ static int ShadeOf(const Uint32 *add, RainShade *shade)
     return shade->c != 0;
 }
 
-// a / b rounded down, for b > 0.
-static int FloorDiv(int a, int b)
-{
-    return a >= 0 ? a / b : -((b - 1 - a) / b);
-}
-
 void RainColumn_AddHalos(const Rain *rain, const RainColumn *col, const Uint8 shade_rows[256],
                          const Uint32 *adds, const SDL_Rect *within, Uint32 *pixels, int pitch)
 {
@@ -237,8 +231,8 @@ void RainColumn_AddHalos(const Rain *rain, const RainColumn *col, const Uint8 sh
     // Only the cells whose halos can reach the rows of `room`: every glyph's
     // lit rows lie within `bounds`, for cell j from above + j × cell_h.
     const int ch = rain->cell_h, above = col->y - halos->reach + halos->bounds.y;
-    const int first = SDL_max(0, FloorDiv(room.y - above - halos->bounds.h, ch) + 1);
-    const int end = SDL_min(col->length, FloorDiv(room.y + room.h - above - 1, ch) + 1);
+    const int first = SDL_max(0, Rain_FloorDiv(room.y - above - halos->bounds.h, ch) + 1);
+    const int end = SDL_min(col->length, Rain_FloorDiv(room.y + room.h - above - 1, ch) + 1);
     for (int j = first; j < end; j++) {
         const int row = RainCell_Row(shade_rows, j, col->length);
         const int glyph = RainGlyph_Index(col->glyphs[(col->head + j) % RAIN_RING]);

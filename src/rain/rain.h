@@ -25,6 +25,13 @@ static inline unsigned char RainGlyph_Slot(int index)
     return (unsigned char)((index + RAIN_FIRST_GLYPH) & 0xFF);
 }
 
+// a / b rounded towards minus infinity, for b > 0: the row or cell of a
+// position above the field's top.
+static inline int Rain_FloorDiv(int a, int b)
+{
+    return a >= 0 ? a / b : -((b - 1 - a) / b);
+}
+
 // Cells a column shows, at least and at most.
 enum { RAIN_SHORTEST = 10, RAIN_LONGEST = 19 };
 

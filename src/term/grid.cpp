@@ -136,12 +136,6 @@ uint32_t TermCell_Pen(TermColorMode mode, const unsigned char color[3], int j, i
     return 0;
 }
 
-// Rounds towards minus infinity, as a row above the screen must.
-static int FloorDiv(int a, int b)
-{
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
 void TermGrid_Fill(TermGrid *grid, const Rain *rain)
 {
     if (!grid->pens_ready || memcmp(grid->pens_for, rain->color, 3) != 0) {
@@ -161,7 +155,7 @@ void TermGrid_Fill(TermGrid *grid, const Rain *rain)
         if (!col->shown || col->column >= grid->cols || col->length > RAIN_LONGEST) {
             continue;
         }
-        const int top = FloorDiv(col->y, rain->cell_h);
+        const int top = Rain_FloorDiv(col->y, rain->cell_h);
         for (int j = 0; j < col->length; j++) {
             const int row = top + j;
             if (row < 0 || row >= grid->rows) {
