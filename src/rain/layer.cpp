@@ -41,11 +41,10 @@ SDL_Rect RainColumn_LitStrip(const Rain *rain, const RainColumn *col)
     return SDL_Rect{x, top, w, bottom - top};
 }
 
-// Makes strip `i` of the layer `strip`, with two triangles that copy it to the
-// same place.
-static void SetStrip(RainCanvas *canvas, int i, const SDL_Rect *strip, float width, float height)
+// Makes the two triangles that copy strip `i` of the layer to the same place.
+static void MakeTriangles(RainCanvas *canvas, int i, float width, float height)
 {
-    canvas->strips[i] = *strip;
+    const SDL_Rect *strip = &canvas->strips[i];
     const float x[2] = {(float)strip->x, (float)(strip->x + strip->w)};
     const float y[2] = {(float)strip->y, (float)(strip->y + strip->h)};
     SDL_Vertex *v = &canvas->strip_vertices[i * 4];
@@ -60,10 +59,11 @@ static void SetStrip(RainCanvas *canvas, int i, const SDL_Rect *strip, float wid
     }
 }
 
-// Notes `strip` of the layer after the others.
+// Notes `strip` of the layer, and two triangles that copy it to the same place.
 static void AddStrip(RainCanvas *canvas, const SDL_Rect *strip, float width, float height)
 {
-    SetStrip(canvas, canvas->strip_count++, strip, width, height);
+    canvas->strips[canvas->strip_count] = *strip;
+    MakeTriangles(canvas, canvas->strip_count++, width, height);
 }
 
 // The renderer's own drawing of cells, read back: where each glyph's pixels
@@ -263,7 +263,6 @@ static void NoteLitRuns(Rain *rain, int pieces)
 {
     RainCanvas *canvas = &rain->canvas;
     const int w = rain->width;
-    const float fw = (float)w, fh = (float)rain->height;
     // A band's runs, and the strips that end at its top and at its bottom,
     // each left to right.
     const int room = BandRunRoom(rain);
@@ -297,19 +296,21 @@ static void NoteLitRuns(Rain *rain, int pieces)
             }
             SDL_Rect *strip = k < above_count ? &canvas->strips[above[k]] : NULL;
             if (strip && strip->x == from && strip->w == to - from) {
-                const SDL_Rect taller = {strip->x, strip->y, strip->w, strip->h + h};
-                SetStrip(canvas, above[k], &taller, fw, fh);
+                strip->h += h;
                 below[below_count++] = above[k++];
                 continue;
             }
-            const SDL_Rect run = {from, y, to - from, h};
-            below[below_count++] = canvas->strip_count;
-            AddStrip(canvas, &run, fw, fh);
+            canvas->strips[canvas->strip_count] = SDL_Rect{from, y, to - from, h};
+            below[below_count++] = canvas->strip_count++;
         }
         int *swap = above;
         above = below;
         below = swap;
         above_count = below_count;
+    }
+    // Their triangles once every strip is as tall as it gets.
+    for (int i = 0; i < canvas->strip_count; i++) {
+        MakeTriangles(canvas, i, (float)w, (float)rain->height);
     }
 }
 
