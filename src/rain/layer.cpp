@@ -110,7 +110,7 @@ static int CaptureCells(Rain *rain, SDL_Renderer *renderer)
         SDL_SetTextureBlendMode(ramp, SDL_BLENDMODE_BLEND);
         const SDL_Rect shades = {0, rain->cell_h, 256, canvas->colours};
         SDL_RenderCopy(renderer, ramp, NULL, &shades);
-        ok = SDL_RenderReadPixels(renderer, NULL, SDL_PIXELFORMAT_ARGB8888, read,
+        ok = SDL_RenderReadPixels(renderer, NULL, canvas->layer_format, read,
                                   w * (int)sizeof(Uint32)) == 0;
         SDL_SetRenderTarget(renderer, target);
         SDL_SetRenderDrawColor(renderer, r, g, b, a);
@@ -406,27 +406,27 @@ static int MakeComposedLayer(Rain *rain, SDL_Renderer *renderer)
     // With a glow the whole field, whose halos cross the columns' edges.
     const size_t w = (size_t)(rain->halos ? rain->width : rain->cell_w);
     canvas->pixels = (Uint32 *)SDL_malloc(w * (size_t)rain->height * sizeof(Uint32));
-    canvas->layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+    canvas->layer = SDL_CreateTexture(renderer, canvas->layer_format, SDL_TEXTUREACCESS_STATIC,
                                       rain->width, rain->height);
     if (canvas->pixels && canvas->layer && CaptureCells(rain, renderer)) {
         if (!rain->halos) {
             return 1;
         }
         canvas->adds = (Uint32 *)SDL_malloc((size_t)canvas->colours * 256 * sizeof(Uint32));
-        SDL_PixelFormat *argb = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
-        if (canvas->adds && argb) {
+        SDL_PixelFormat *format = SDL_AllocFormat(canvas->layer_format);
+        if (canvas->adds && format) {
             SDL_Color colours[257];
             for (int row = 0; row < canvas->colours; row++) {
                 const Uint32 rgb = canvas->colour_rgb[row];
                 colours[row] = SDL_Color{(Uint8)(rgb >> 16), (Uint8)(rgb >> 8), (Uint8)rgb, 255};
             }
-            RainHalos_Adds(colours, canvas->colours, argb, canvas->adds);
+            RainHalos_Adds(colours, canvas->colours, format, canvas->adds);
             SDL_memset4(canvas->pixels, canvas->shades[0], w * (size_t)rain->height);
         }
-        SDL_FreeFormat(argb);
+        SDL_FreeFormat(format);
         // A run can take in pixels no column has reached: the texture starts
         // as black as the field.
-        if (canvas->adds && argb &&
+        if (canvas->adds && format &&
             SDL_UpdateTexture(canvas->layer, NULL, canvas->pixels,
                               rain->width * (int)sizeof(Uint32)) == 0) {
             return 1;
@@ -434,6 +434,21 @@ static int MakeComposedLayer(Rain *rain, SDL_Renderer *renderer)
     }
     ReleasePixels(canvas);
     return 0;
+}
+
+// The format of the layer's pixels. Every tick sends the renderer a good part
+// of them, so the one it stores as it is, if it lists it: OpenGL keeps a
+// texture as red, green, blue and alpha bytes, and Mesa turns ARGB8888 into
+// that pixel by pixel, at five times the cost of a copy. The renderers that do
+// not list ABGR8888 (Direct3D's) keep ARGB8888 as it is.
+static Uint32 LayerFormat(const SDL_RendererInfo *info)
+{
+    for (Uint32 i = 0; i < info->num_texture_formats; i++) {
+        if (info->texture_formats[i] == SDL_PIXELFORMAT_ABGR8888) {
+            return SDL_PIXELFORMAT_ABGR8888;
+        }
+    }
+    return SDL_PIXELFORMAT_ARGB8888;
 }
 
 // A texture the size of the field and room for the strips that copy its lit
@@ -450,6 +465,7 @@ void RainLayer_Make(Rain *rain, SDL_Renderer *renderer)
         return;
     }
     canvas->strips_in_one_draw = !(info.flags & SDL_RENDERER_SOFTWARE);
+    canvas->layer_format = LayerFormat(&info);
     const size_t columns = (size_t)rain->column_count + 1;
     // With a glow, the pieces that cover the columns' reach, or the runs of
     // what is lit in them.

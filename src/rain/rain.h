@@ -78,6 +78,7 @@ typedef struct RainCanvas {
     Uint8 *coverage;                     // each glyph's alpha as the renderer puts it in a cell
     Uint32 *shades;                      // each colour at each alpha as it blends onto black
     Uint32 *pixels;                      // the field over black, composed from the two
+    Uint32 layer_format;                 // in the format the renderer takes as it is
     SDL_Texture *layer;                  // and put in a texture the size of the field
     SDL_Rect *strips;                    // the lit part of each column in sight
     SDL_Vertex *strip_vertices;          // two triangles copying each strip
@@ -89,7 +90,7 @@ typedef struct RainCanvas {
     SDL_Rect *sent;          // the pieces of the layer that changed
     Uint32 *lit;             // with a glow: which pixels across a band of rows are lit
     int *band_runs;          // and the band's runs of them, with the strips they extend
-    Uint32 *adds;            // each palette colour's halo at each strength, ARGB
+    Uint32 *adds;            // each palette colour's halo at each strength, as the pixels
     SDL_Texture *halos;      // every halo in white, for the renderer to add
     unsigned layer_ticks;    // the field's `ticks` when the layer was composed
     int layer_ready;
