@@ -70,6 +70,18 @@ static App *Fail(App *app, const char *message)
     return NULL;
 }
 
+int App_TakeSettings(App *app, const RainSettings *settings)
+{
+    Rain_Destroy(ActiveRain);
+    app->tick_rate = settings->speed;
+    // The display is asked only for a size that follows it: asking opens a
+    // connection of its own.
+    const int points =
+        settings->size ? settings->size : RainSettings_Points(settings, Platform_DisplayScale());
+    ActiveRain = Rain_CreateWith(app->width, app->height, settings, points);
+    return ActiveRain ? 0 : -1;
+}
+
 App *App_Create(ModuleHandle instance, const RainSettings *settings)
 {
     RainSettings defaults;
@@ -107,14 +119,7 @@ App *App_Create(ModuleHandle instance, const RainSettings *settings)
         return Fail(app, "Mix_OpenAudio failed: %s\n");
     }
     App_ConvertTitle(app->title, kTitleText);
-    app->tick_rate = settings->speed;
-
-    // The display is asked only for a size that follows it: asking opens a
-    // connection of its own.
-    const int points =
-        settings->size ? settings->size : RainSettings_Points(settings, Platform_DisplayScale());
-    ActiveRain = Rain_CreateWith(app->width, app->height, settings, points);
-    if (!ActiveRain) {
+    if (App_TakeSettings(app, settings) != 0) {
         return Fail(app, NULL);
     }
     // Drawing is flat: without a depth buffer Mesa's software rasteriser takes

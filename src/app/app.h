@@ -44,6 +44,10 @@ App *App_Create(ModuleHandle instance, const RainSettings *settings);
 // Accepts none; always shuts the libraries down.
 void App_Destroy(App *app);
 
+// A new field in ActiveRain with `settings`, in place of the one there, and
+// their speed. 0 on success; -1 with none, after the font or memory failed.
+int App_TakeSettings(App *app, const RainSettings *settings);
+
 // Runs until the quit request, then releases the rain field and `app`.
 void App_Run(App *app);
 

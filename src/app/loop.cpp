@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Zlib
+#include <stdlib.h>
+
 #include "app/app.h"
 #include "app/platform.h"
 #include "rain/clock.h"
+#include "rain/live.h"
 #include "rain/rain.h"
 
 int App_HandleEvent(App *app, const SDL_Event *event)
@@ -45,6 +48,20 @@ void App_Run(App *app)
                 break;
             }
             continue;
+        }
+
+        // Settings handed while it runs: a new rain at once, on its own
+        // clock, drawing what a fresh start draws (rand() starts as after
+        // srand(1)).
+        RainSettings settings;
+        if (RainLive_Take(&settings)) {
+            if (!settings.seeded) {
+                srand(1);
+            }
+            if (App_TakeSettings(app, &settings) != 0) {
+                SDL_Log("Could not make the rain: %s\n", SDL_GetError());
+            }
+            clock = TickClock_Make(app->tick_rate);
         }
 
         const uint64_t now = SDL_GetPerformanceCounter();

@@ -3,11 +3,14 @@
 #include <string.h>
 
 #include "app/app.h"
+#include "rain/live.h"
 #include "rain/rain.h"
 
 int App_ReadOptions(int argc, char **argv, RainSettings *settings)
 {
     RainSettings_Default(settings, RAIN_POINTS);
+    // What a page hands the program while it runs is read over these too.
+    RainLive_Start(settings);
     char line[512];
     if (RainSettings_TakeOptions(settings, &argc, argv, line, sizeof line) != RAIN_OPTION_TAKEN) {
         App_Tell(line, 1);

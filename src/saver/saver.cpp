@@ -234,8 +234,13 @@ int Saver_Run(Saver *saver)
                 break;
             }
             if (saver->handed && Platform_SettingsChanged(&saver->settings)) {
-                // A new rain at once, on its own clock; Present makes its field.
+                // A new rain at once, on its own clock, drawing what a fresh
+                // start draws (rand() starts as after srand(1)); Present
+                // makes its field.
                 TakeSettings(saver, &saver->settings);
+                if (!saver->settings.seeded) {
+                    srand(1);
+                }
                 clock = TickClock_Make(saver->tick_rate);
                 Rain_Destroy(ActiveRain);
                 ActiveRain = NULL;
