@@ -81,7 +81,8 @@ mergeInto(LibraryManager.library, {
     gl.drawArrays(gl.TRIANGLES, 0, count * 6);
     return 0;
   },
+  // Hidden, or paused by a wallpaper host (module.js).
   tevrin_page_hidden: function () {
-    return document.hidden ? 1 : 0;
+    return Module.pageHidden() ? 1 : 0;
   },
 });

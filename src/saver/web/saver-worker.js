@@ -3,8 +3,8 @@
 // network. Each version has a cache of its own: a new one fills its cache
 // when installed and drops the older ones when it takes over.
 var cacheName = "tevrin-saver-@PROJECT_VERSION@";
-var files = ["saver.html", "module.js", "tevrin-saver.js", "tevrin-saver.wasm", "saver.webmanifest",
-             "icon-192.png", "icon-512.png"];
+var files = ["saver.html", "module.js", "panel.js", "panel.css", "hosts.js", "tevrin-saver.js",
+             "tevrin-saver.wasm", "saver.webmanifest", "icon-192.png", "icon-512.png"];
 
 self.addEventListener("install", function (event) {
   event.waitUntil(caches.open(cacheName).then(function (cache) {

@@ -3,10 +3,12 @@
 // in device pixels and says when that changes; the saver's pixels are kept
 // here, at the canvas's size, and only the rectangles a tick changed are sent
 // to the canvas (library.js). Between ticks the program sleeps in the
-// browser's timer, and while the page cannot be seen it waits, with no timer
-// at all, until it can.
+// browser's timer, and while the page cannot be seen (or a wallpaper host
+// has paused it) it waits, with no timer at all, until it can. Settings the
+// page hands it while it runs are taken at the next tick.
 #include <emscripten.h>
 
+#include "rain/live.h"
 #include "saver/platform.h"
 
 // In library.js: the canvas's size in pixels, the rectangles sent to it,
@@ -36,9 +38,9 @@ int Platform_WindowGone(const void *)
     return 0;
 }
 
-int Platform_SettingsChanged(RainSettings *)
+int Platform_SettingsChanged(RainSettings *settings)
 {
-    return 0;  // they are the page's address: other settings are another page
+    return RainLive_Take(settings);  // the page's, as its address changes
 }
 
 int Platform_FollowWindow(SDL_Window *)
@@ -96,20 +98,8 @@ int Platform_ShowPixels(SDL_Window *, const SDL_Rect *rects, int count)
     return 0;
 }
 
-// Resolves once the page can be seen again.
-EM_ASYNC_JS(void, tevrin_page_shown, (void), {
-    await new Promise(function(resolve) {
-        function shown()
-        {
-            if (!document.hidden) {
-                document.removeEventListener("visibilitychange", shown);
-                resolve();
-            }
-        }
-        document.addEventListener("visibilitychange", shown);
-        shown();
-    });
-});
+// Resolves once the page can be seen again (module.js).
+EM_ASYNC_JS(void, tevrin_page_shown, (void), { await Module.pageShown(); });
 
 int Platform_WaitEvent(SDL_Event *event, int ms)
 {
