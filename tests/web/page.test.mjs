@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Zlib
-// The web build in headless Chromium: its title and canvas, pixels matching
+// The web build in the browser engine browser.mjs starts: its title and canvas, pixels matching
 // the reference drawing (judged by tevrin_web_match from the native build),
 // moving rain, the frame-rate counter, the console, and the settings the
 // page's address gives.
@@ -9,7 +9,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 import { PNG } from "pngjs";
-import { address, artifacts, matcher, useBrowser } from "./browser.mjs";
+import { address, artifacts, engine, matcher, useBrowser } from "./browser.mjs";
 
 const W = 800;
 const H = 600;
@@ -25,18 +25,17 @@ const tolerance = 1;
 
 const browser = useBrowser();
 
-// Opens the page at `query`; `console` collects what the page writes there.
-async function open(console, setup, query = "") {
-  const page = await browser().newPage();
-  page.on("console", (m) => console.push({ type: m.type(), text: m.text() }));
-  page.on("pageerror", (e) => console.push({ type: "pageerror", text: String(e) }));
-  if (setup) await page.evaluateOnNewDocument(setup);
-  await page.goto(address + query);
-  return page;
+// Opens the page at `query`, with `setup` run before its own scripts.
+function open(setup, query = "") {
+  return browser().open(address + query, { setup });
 }
 
+const errors = async (page) =>
+  (await page.messages()).filter((m) => m.type === "error" || m.type === "pageerror");
+
 async function canvasBox(page) {
-  return page.$eval("canvas", (c) => {
+  return page.evaluate(() => {
+    const c = document.querySelector("canvas");
     const r = c.getBoundingClientRect();
     return { width: c.width, height: c.height, x: r.x, y: r.y, w: r.width, h: r.height,
       innerWidth, innerHeight };
@@ -46,9 +45,7 @@ async function canvasBox(page) {
 // The canvas as the page shows it, saved as `name`.
 async function shoot(page, name) {
   const b = await canvasBox(page);
-  const file = path.join(artifacts, name);
-  await page.screenshot({ path: file, clip: { x: b.x, y: b.y, width: b.w, height: b.h } });
-  return file;
+  return page.screenshot(path.join(artifacts, name), { x: b.x, y: b.y, width: b.w, height: b.h });
 }
 
 function whiteInCorner(file, fromX) {
@@ -75,14 +72,13 @@ function matchedTick(file, settings = []) {
   } catch (e) {
     assert.fail(`${file}: ${e.stdout || e.message}`);
   }
-  console.log(`${path.basename(file)}: ${out.trim()}`);
+  console.log(`${engine} ${path.basename(file)}: ${out.trim()}`);
   return Number(/^tick (\d+)/m.exec(out)[1]);
 }
 
 test("the page shows the reference drawing of the rain, tick after tick", async () => {
-  const messages = [];
-  const page = await open(messages);
-  await page.waitForFunction(() => document.title !== "", { timeout: 60000 });
+  const page = await open();
+  await page.waitFor(() => document.title !== "", { timeout: 60000 });
   assert.equal(await page.title(), "Tevrin");
 
   const b = await canvasBox(page);
@@ -102,19 +98,19 @@ test("the page shows the reference drawing of the rain, tick after tick", async 
     assert.ok(whiteInCorner(file, corner.numberX) > 0, `${file}: no number after "FPS:"`);
   }
   await page.close();
-  assert.deepEqual(messages.filter((m) => m.type === "error" || m.type === "pageerror"), []);
+  assert.deepEqual(await errors(page), []);
 });
 
 test("without an audio device the page logs the program's line and stays black", async () => {
-  const messages = [];
-  const page = await open(messages, () => {
+  const page = await open(() => {
     delete window.AudioContext;
     delete window.webkitAudioContext;
   });
   const line = "INFO: Unable to initialize SDL: No audio context available";
-  await page.waitForFunction(() => true);
+  let messages = [];
   for (let waited = 0; waited < 60000 && !messages.some((m) => m.text === line); waited += 250) {
     await new Promise((r) => setTimeout(r, 250));
+    messages = await page.messages();
   }
   assert.deepEqual(messages.map((m) => m.text), [line]);
   assert.equal(await page.title(), "");
@@ -140,15 +136,14 @@ const addresses = [
 
 for (const { query, shot } of addresses) {
   test(`the page takes ${query} from its address and draws it as the reference does`, async () => {
-    const messages = [];
-    const page = await open(messages, null, query);
-    await page.waitForFunction(() => document.title !== "", { timeout: 60000 });
+    const page = await open(null, query);
+    await page.waitFor(() => document.title !== "", { timeout: 60000 });
     await new Promise((r) => setTimeout(r, 4000));
     // The default field differs by whole glyphs in another colour: only these
     // settings, all of them, match.
     matchedTick(await shoot(page, shot), options(query));
     await page.close();
-    assert.deepEqual(messages.filter((m) => m.type === "error" || m.type === "pageerror"), []);
+    assert.deepEqual(await errors(page), []);
   });
 }
 
@@ -163,16 +158,18 @@ const refused = [
 
 for (const { query, says } of refused) {
   test(`the page shows ${query}'s one line in place of the rain and in the console`, async () => {
-    const messages = [];
-    const page = await open(messages, null, query);
-    const shown = await (await page.waitForSelector("pre#message", { timeout: 60000 }))
-      .evaluate((e) => e.textContent);
+    const page = await open(null, query);
+    const shown = await page.waitFor(() => document.querySelector("pre#message")?.textContent,
+      { timeout: 60000 });
     for (const words of says) assert.ok(shown.includes(words), `${JSON.stringify(shown)}: no ${words}`);
     assert.ok(!shown.includes("\n"), `more than one line: ${JSON.stringify(shown)}`);
-    assert.equal(await page.$$eval("canvas", (c) => c.length), 0, "a canvas beside the line");
+    assert.equal(await page.evaluate(() => document.querySelectorAll("canvas").length), 0,
+      "a canvas beside the line");
     assert.equal(await page.title(), "");
+    let messages = [];
     for (let waited = 0; waited < 10000 && messages.length === 0; waited += 250) {
       await new Promise((r) => setTimeout(r, 250));
+      messages = await page.messages();
     }
     assert.deepEqual(messages, [{ type: "error", text: shown }]);
     await page.close();

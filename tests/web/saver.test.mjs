@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Zlib
-// The saver's page in headless Chromium: the whole window in device pixels,
+// The saver's page in the browser engine browser.mjs starts: the whole window in device pixels,
 // equal to the reference drawing before and after a resize; one frame a tick
 // and none while hidden, the rain keeping its clock; offline from its service
 // worker and installable; full screen on a double click or F, out with
@@ -9,7 +9,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
-import { address, artifacts, matcher, root, useBrowser } from "./browser.mjs";
+import { address, artifacts, engine, lacks, matcher, root, useBrowser } from "./browser.mjs";
 
 const saver = address + "saver.html";
 // SwiftShader and Mesa round a few half-way blends a level apart (see
@@ -30,16 +30,12 @@ function countFrames() {
   };
 }
 
-async function open(messages, query = "", viewport = { width: 1280, height: 720, deviceScaleFactor: 2 }) {
-  const page = await browser().newPage();
-  page.on("console", (m) => messages.push({ type: m.type(), text: m.text() }));
-  page.on("pageerror", (e) => messages.push({ type: "pageerror", text: String(e) }));
-  await page.setViewport(viewport);
-  await page.evaluateOnNewDocument(countFrames);
-  await page.goto(saver + query);
-  await page.waitForFunction(() => window.tevrinFrames > 0, { timeout: 60000 });
+async function open(query = "", viewport = { width: 1280, height: 720, ratio: 2 }) {
+  const page = await browser().open(saver + query, { ...viewport, setup: countFrames });
+  await page.waitFor(() => window.tevrinFrames > 0, { timeout: 60000 });
   return page;
 }
+const small = { width: 640, height: 360, ratio: 1 };
 
 const frames = (page) => page.evaluate(() => [window.tevrinFrames, performance.now()]);
 
@@ -48,16 +44,15 @@ const frames = (page) => page.evaluate(() => [window.tevrinFrames, performance.n
 // second: forty frames after `since`, the rain has been in sight for thirty
 // ticks and more, past the black that every field starts with.
 async function rainInSight(page, since = 0) {
-  await page.waitForFunction((n) => window.tevrinFrames >= n, { timeout: 60000 }, since + 40);
+  await page.waitFor((n) => window.tevrinFrames >= n, { timeout: 60000 }, since + 40);
 }
 
-const errors = (messages) => messages.filter((m) => m.type === "error" || m.type === "pageerror");
+const errors = async (page) =>
+  (await page.messages()).filter((m) => m.type === "error" || m.type === "pageerror");
 
 // The whole page as the display shows it, saved as `name`.
 async function shoot(page, name) {
-  const file = path.join(artifacts, name);
-  await page.screenshot({ path: file });
-  return file;
+  return page.screenshot(path.join(artifacts, name));
 }
 
 // The tick whose reference drawing, at the picture's size with the page's
@@ -72,7 +67,7 @@ function matchedTick(file, settings, lastTick = 3000) {
   } catch (e) {
     assert.fail(`${file}: ${e.stdout || e.message}`);
   }
-  console.log(`${path.basename(file)}: ${out.trim()}`);
+  console.log(`${engine} ${path.basename(file)}: ${out.trim()}`);
   const tick = Number(/^tick (\d+)/m.exec(out)[1]);
   // Before any column comes into sight every field is the same black.
   assert.ok(tick >= 30, `${file}: tick ${tick}, too early to tell one field from another`);
@@ -89,33 +84,32 @@ async function pageSize(page) {
 
 test("the saver fills the window in device pixels, as the reference draws it, and follows a resize", async () => {
   // A size that follows the display is 32 points at a ratio of 2.
-  const messages = [];
-  let page = await open(messages);
+  let page = await open();
   assert.equal(await page.title(), "Tevrin");
   assert.deepEqual(await pageSize(page), { canvas: [2560, 1440], scroll: [1280, 720], inner: [1280, 720] });
   await rainInSight(page);
   matchedTick(await shoot(page, "saver.png"), ["--size=32"]);
   await page.close();
+  assert.deepEqual(await errors(page), []);
 
   // The rain after a resize is a new field: seeded, it starts as a fresh one
   // does.
-  page = await open(messages, "?seed=7&speed=120");
-  await page.setViewport({ width: 1024, height: 768, deviceScaleFactor: 2 });
-  await page.waitForFunction(() => document.querySelector("canvas").width === 2048);
+  page = await open("?seed=7&speed=120");
+  await page.resize(1024, 768);
+  await page.waitFor(() => document.querySelector("canvas").width === 2048);
   await rainInSight(page, (await frames(page))[0]);
   assert.deepEqual(await pageSize(page), { canvas: [2048, 1536], scroll: [1024, 768], inner: [1024, 768] });
   matchedTick(await shoot(page, "saver-resized.png"), ["--size=32", "--seed=7"]);
   await page.close();
-  assert.deepEqual(errors(messages), []);
+  assert.deepEqual(await errors(page), []);
 });
 
 test("the saver takes ?glow=60&charset=film and paints it as the reference draws it", async () => {
-  const messages = [];
-  const page = await open(messages, "?glow=60&charset=film&seed=7");
+  const page = await open("?glow=60&charset=film&seed=7");
   await rainInSight(page);
   matchedTick(await shoot(page, "saver-film.png"), ["--size=32", "--glow=60", "--charset=film", "--seed=7"]);
   await page.close();
-  assert.deepEqual(errors(messages), []);
+  assert.deepEqual(await errors(page), []);
 });
 
 // Frames over five seconds: one a tick, never one a refresh of the display.
@@ -126,8 +120,7 @@ const rates = [
 
 for (const { query, expect, within } of rates) {
   test(`the saver at ${query || "its default speed"} draws ${expect} ± ${within} frames in 5 s`, async () => {
-    const messages = [];
-    const page = await open(messages, query, { width: 640, height: 360, deviceScaleFactor: 1 });
+    const page = await open(query, small);
     await sleep(1000);
     const [n0, t0] = await frames(page);
     await sleep(5000);
@@ -136,32 +129,27 @@ for (const { query, expect, within } of rates) {
     console.log(`${query || "default"}: ${n1 - n0} frames in ${(t1 - t0).toFixed(0)} ms`);
     assert.ok(Math.abs(drawn - expect) <= within, `${drawn.toFixed(1)} frames in 5 s`);
     await page.close();
-    assert.deepEqual(errors(messages), []);
+    assert.deepEqual(await errors(page), []);
   });
 }
 
 test("a hidden saver draws nothing and comes back at the tick its clock has reached", async () => {
-  const messages = [];
-  const page = await open(messages, "", { width: 640, height: 360, deviceScaleFactor: 1 });
-  const session = await page.createCDPSession();
-  const { windowId } = await session.send("Browser.getWindowForTarget");
-  const windowState = (state) =>
-    session.send("Browser.setWindowBounds", { windowId, bounds: { windowState: state } });
+  const page = await open("", small);
   await rainInSight(page);
 
   const shotFrom = Date.now();
   const before = await shoot(page, "saver-before-hidden.png");
   const shotAt = Date.now();
-  await windowState("minimized");
-  await page.waitForFunction(() => document.hidden);
+  await page.hide();
+  await page.waitFor(() => document.hidden);
   const [hiddenFrames] = await frames(page);
   await sleep(3000);
   const [stillHiddenFrames] = await frames(page);
   assert.equal(stillHiddenFrames, hiddenFrames, "frames drawn while hidden");
 
   const shownAt = Date.now();
-  await windowState("normal");
-  await page.waitForFunction((n) => !document.hidden && window.tevrinFrames > n, {}, stillHiddenFrames);
+  await page.show();
+  await page.waitFor((n) => !document.hidden && window.tevrinFrames > n, {}, stillHiddenFrames);
   const afterwards = await shoot(page, "saver-after-hidden.png");
   const backAt = Date.now();
   const shown = matchedTick(before, []);
@@ -175,72 +163,79 @@ test("a hidden saver draws nothing and comes back at the tick its clock has reac
   assert.ok(back - shown >= low && back - shown <= high,
     `ticks ${shown} then ${back}: ${back - shown} between, not within ${low}..${high}`);
   await page.close();
-  assert.deepEqual(errors(messages), []);
+  assert.deepEqual(await errors(page), []);
 });
 
-test("the saver is installable and draws from its cache with no network", async () => {
-  const messages = [];
-  const page = await open(messages, "?speed=20", { width: 640, height: 360, deviceScaleFactor: 1 });
-  await page.waitForFunction(async () => (await navigator.serviceWorker.ready).active !== null);
-  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
-  const session = await page.createCDPSession();
-  const { installabilityErrors } = await session.send("Page.getInstallabilityErrors");
-  assert.deepEqual(installabilityErrors, []);
-  const { errors: manifestErrors, data } = await session.send("Page.getAppManifest");
-  assert.deepEqual(manifestErrors, []);
-  const manifest = JSON.parse(data);
+test("the saver is installable", { skip: lacks("install") }, async () => {
+  const page = await open("?speed=20", small);
+  const { errors: installErrors, manifest } = await page.manifest();
+  assert.deepEqual(installErrors, []);
   assert.deepEqual([manifest.name, manifest.display, manifest.theme_color],
     ["Tevrin", "fullscreen", "#000000"]);
+  await page.close();
+  assert.deepEqual(await errors(page), []);
+});
+
+test("the saver draws from its cache with no network", { skip: lacks("offline") }, async () => {
+  const page = await open("?speed=20", small);
+  await page.waitFor(async () => (await navigator.serviceWorker.ready).active !== null);
+  await page.waitFor(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
   // One cache, named after the version in CMakeLists.txt.
   const version = /project\(tevrin VERSION ([0-9.]+)/.exec(
     fs.readFileSync(path.join(root, "CMakeLists.txt"), "utf8"))[1];
   assert.deepEqual(await page.evaluate(() => caches.keys()), [`tevrin-saver-${version}`]);
 
-  await page.setOfflineMode(true);
-  await page.reload();
-  await page.waitForFunction(() => window.tevrinFrames > 0, { timeout: 60000 });
-  assert.equal(await page.title(), "Tevrin");
-  const fromWorker = await page.evaluate(() =>
-    performance.getEntriesByType("resource").filter((e) => e.name.endsWith(".wasm")).map((e) => e.workerStart > 0));
-  assert.deepEqual(fromWorker, [true], "the program did not come through the service worker");
-  await page.setOfflineMode(false);
+  await page.offline(true);
+  try {
+    await page.reload();
+    await page.waitFor(() => window.tevrinFrames > 0, { timeout: 60000 });
+    assert.equal(await page.title(), "Tevrin");
+    const fromWorker = await page.evaluate(() =>
+      performance.getEntriesByType("resource").filter((e) => e.name.endsWith(".wasm"))
+        .map((e) => e.workerStart > 0));
+    assert.deepEqual(fromWorker, [true], "the program did not come through the service worker");
+  } finally {
+    await page.offline(false);
+  }
   await page.close();
-  assert.deepEqual(errors(messages).filter((m) => !m.text.includes("net::ERR_INTERNET_DISCONNECTED")), []);
+  assert.deepEqual(await errors(page), []);
 });
 
-test("a double click or F puts the saver in full screen, Escape takes it out; a still pointer hides", async () => {
-  const messages = [];
-  const page = await open(messages, "", { width: 640, height: 360, deviceScaleFactor: 1 });
-  const full = () => page.evaluate(() => document.fullscreenElement !== null);
-  await page.mouse.click(320, 180, { clickCount: 2 });
-  await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
-  await page.keyboard.press("Escape");
-  await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
-  await page.keyboard.press("f");
-  await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
-  await page.keyboard.press("Escape");
-  await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
-  assert.equal(await full(), false);
+test("a double click or F puts the saver in full screen, Escape takes it out", { skip: lacks("fullscreen") },
+  async () => {
+    const page = await open("", small);
+    await page.doubleClick(320, 180);
+    await page.waitFor(() => document.fullscreenElement !== null, { timeout: 5000 });
+    await page.key("Escape");
+    await page.waitFor(() => document.fullscreenElement === null, { timeout: 5000 });
+    await page.key("f");
+    await page.waitFor(() => document.fullscreenElement !== null, { timeout: 5000 });
+    await page.key("Escape");
+    await page.waitFor(() => document.fullscreenElement === null, { timeout: 5000 });
+    await page.close();
+    assert.deepEqual(await errors(page), []);
+  });
 
-  const cursor = () => page.$eval("canvas", (c) => getComputedStyle(c).cursor);
-  await page.mouse.move(100, 100);
-  await page.mouse.move(110, 120);
+test("the saver's pointer hides when it stops moving", async () => {
+  const page = await open("", small);
+  const cursor = () => page.evaluate(() => getComputedStyle(document.querySelector("canvas")).cursor);
+  await page.move(100, 100);
+  await page.move(110, 120);
   assert.notEqual(await cursor(), "none", "the pointer hid while it moved");
-  await page.waitForFunction(() => getComputedStyle(document.querySelector("canvas")).cursor === "none",
+  await page.waitFor(() => getComputedStyle(document.querySelector("canvas")).cursor === "none",
     { timeout: 10000 });
   await page.close();
-  assert.deepEqual(errors(messages), []);
+  assert.deepEqual(await errors(page), []);
 });
 
 test("the saver shows a setting it cannot take in place of the rain", async () => {
-  const messages = [];
-  const page = await browser().newPage();
-  page.on("console", (m) => messages.push({ type: m.type(), text: m.text() }));
-  await page.goto(saver + "?speed=0");
-  const shown = await (await page.waitForSelector("pre#message", { timeout: 60000 }))
-    .evaluate((e) => e.textContent);
+  const page = await browser().open(saver + "?speed=0");
+  const shown = await page.waitFor(() => document.querySelector("pre#message")?.textContent,
+    { timeout: 60000 });
   for (const words of ["--speed", "1 to 120", '"0"']) assert.ok(shown.includes(words), shown);
-  assert.equal(await page.$$eval("canvas", (c) => c.length), 0, "a canvas beside the line");
-  assert.ok(messages.some((m) => m.type === "error" && m.text === shown), "not in the console");
+  assert.equal(await page.evaluate(() => document.querySelectorAll("canvas").length), 0,
+    "a canvas beside the line");
   await page.close();
+  assert.ok((await page.messages()).some((m) => m.type === "error" && m.text === shown),
+    "not in the console");
 });
