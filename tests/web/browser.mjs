@@ -48,6 +48,7 @@ export const artifacts = path.join(site, "test", engine);
 
 const types = {
   ".html": "text/html; charset=utf-8",
+  ".css": "text/css",
   ".js": "text/javascript",
   ".mjs": "text/javascript",
   ".wasm": "application/wasm",

@@ -67,19 +67,31 @@
   var colour = described(element("select", { id: "set-color" }, colourBox), "color");
   colours.forEach(function (c) { element("option", { value: c[0], text: c[1] }, colour); });
   element("option", { value: "", text: "Own colour" }, colour);
+  // One's own colour from the picker, or typed as #rrggbb: WebKit leaves a
+  // colour picker out of the Tab order.
   var own = described(element("input", { id: "set-color-own", type: "color", "aria-label": "Own colour" },
     colourBox), "color");
+  var typed = described(element("input", { id: "set-color-text", type: "text", size: 8, autocomplete: "off",
+    spellcheck: "false", "aria-label": "Own colour as #rrggbb", placeholder: "#rrggbb" }, colourBox), "color");
+  function ownColour(value) {
+    colour.value = "";
+    set("color", value);
+  }
   colour.addEventListener("change", function () {
     if (colour.value) {
-      own.value = colours.filter(function (c) { return c[0] === colour.value; })[0][2];
+      own.value = typed.value = colours.filter(function (c) { return c[0] === colour.value; })[0][2];
       set("color", colour.value);
     } else {
       set("color", own.value);
     }
   });
   own.addEventListener("input", function () {
-    colour.value = "";
-    set("color", own.value);
+    typed.value = own.value;
+    ownColour(own.value);
+  });
+  typed.addEventListener("input", function () {
+    if (/^#[0-9a-fA-F]{6}$/.test(typed.value)) own.value = typed.value.toLowerCase();
+    ownColour(typed.value);
   });
 
   var slid = {};
@@ -123,7 +135,7 @@
     var c = Tevrin.value("color") || "green";
     var named = colours.filter(function (n) { return n[0] === c; })[0];
     colour.value = named ? named[0] : "";
-    if (named || /^#[0-9a-fA-F]{6}$/.test(c)) own.value = named ? named[2] : c.toLowerCase();
+    if (named || /^#[0-9a-fA-F]{6}$/.test(c)) own.value = typed.value = named ? named[2] : c.toLowerCase();
     sliders.forEach(function (s) {
       var text = Tevrin.value(s.name);
       var v = text === "auto" ? sizeAuto : Number(text);
@@ -153,10 +165,12 @@
   }
   function shut() {
     if (panel.hidden) return;
+    // The focus leaves the panel's control before it hides, to what opened
+    // it; blurring the body instead, WebKit takes the focus from the page.
+    if (opener) opener.focus();
+    else if (panel.contains(document.activeElement)) document.activeElement.blur();
     panel.hidden = true;
     button.setAttribute("aria-expanded", "false");
-    if (opener) opener.focus();
-    else if (document.activeElement) document.activeElement.blur();
   }
   button.addEventListener("click", function () {
     if (panel.hidden) open(button);
@@ -183,9 +197,11 @@
   });
 
   // The button shows while the pointer moves, and goes with it after two
-  // seconds, as the saver's pointer does.
+  // seconds, as the saver's pointer does. A move of nothing is a browser's
+  // own, made as the page is laid out under a pointer at rest.
   var still;
-  document.addEventListener("mousemove", function () {
+  document.addEventListener("mousemove", function (e) {
+    if (!e.movementX && !e.movementY) return;
     button.classList.add("shown");
     clearTimeout(still);
     still = setTimeout(function () { button.classList.remove("shown"); }, 2000);
