@@ -8,6 +8,7 @@
 // control in the address's own words; none with ?panel=0; laid out within a
 // phone's width and at 200 % zoom.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import path from "node:path";
 import { test } from "node:test";
 import { address, artifacts, engine, useBrowser } from "./browser.mjs";
@@ -34,6 +35,16 @@ const controls = [
 ].filter((c) => engine !== "webkit" || c[0] !== "set-color-own");
 const tabsTo = (id) => controls.findIndex((c) => c[0] === id);
 
+// Under Xvfb no window manager gives the MiniBrowser's window the X focus
+// (a window of the matcher's takes it), and WebKit matches no :focus in a
+// window without it: it is given, as a person's click on the window would.
+async function focusWindow(page) {
+  if (engine === "webkit" && !(await page.evaluate(() => document.hasFocus()))) {
+    execFileSync("xdotool", ["search", "--onlyvisible", "--class", "MiniBrowser", "windowfocus", "--sync"]);
+    await page.waitFor(() => document.hasFocus());
+  }
+}
+
 const panelOpen = (page) => page.evaluate(() => !document.getElementById("panel").hidden);
 const focused = (page) => page.evaluate(() => document.activeElement.id);
 
@@ -41,9 +52,6 @@ async function pressTimes(page, key, times) {
   for (let i = 0; i < times; i++) await page.key(key);
 }
 
-// First: the matcher's window, which the other tests open, takes the X
-// server's focus from the MiniBrowser (there is no window manager), and
-// WebKit then matches no :focus.
 test("the panel's controls come in Tab order, labelled, their focus seen; its button shows only while the pointer moves", async () => {
   const page = await browser().open(address + "saver.html", { width: 960, height: 640 });
   await page.waitFor(() => window.Tevrin && Tevrin.running, { timeout: 60000 });
@@ -63,6 +71,7 @@ test("the panel's controls come in Tab order, labelled, their focus seen; its bu
   await page.move(at[0] - 50, at[1] + 50);
   await page.click(...at);
   await page.waitFor(() => !document.getElementById("panel").hidden);
+  await focusWindow(page);
   const seen = [];
   for (let i = 0; i < controls.length; i++) {
     if (i > 0) await page.key("Tab");
