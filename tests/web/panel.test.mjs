@@ -93,16 +93,18 @@ test("the panel's controls come in Tab order, labelled, their focus seen; its bu
 
 // Both pages: the saver's over the whole window, one frame a tick, whose
 // frames are counted; the window program's 800 x 600 canvas with its
-// frame-rate text, whose frames are not WebGL 2's and are waited for.
+// frame-rate text, whose frames are not WebGL 2's and are waited for. The
+// reload and Defaults on the saver's: the address is read as one.
 const pages = [
-  { name: "saver.html", corner: false, clip: false },
-  { name: "index.html", corner: true, clip: true },
+  { name: "saver.html", corner: false, clip: false, all: true },
+  { name: "index.html", corner: true, clip: true, all: false },
 ];
 
 async function rainInSight(page, counted) {
-  // Forty frames: the rain has been in sight for thirty ticks and more.
+  // Forty frames: the rain has been in sight for thirty ticks and more; at
+  // 120 ticks a second, well within a second and a half.
   if (counted) await framesPast(page, await frames(page), 40);
-  else await sleep(3000);
+  else await sleep(1500);
 }
 
 async function shoot(page, name, clip) {
@@ -114,9 +116,9 @@ async function shoot(page, name, clip) {
   return page.screenshot(path.join(artifacts, name), box || undefined);
 }
 
-for (const { name, corner, clip } of pages) {
+for (const { name, corner, clip, all } of pages) {
   const base = path.basename(name, ".html");
-  test(`${name}: S opens the panel, the colour and the speed change the rain and the address at once, a reload keeps them, Defaults puts back the rain`, async () => {
+  test(`${name}: S opens the panel, the colour and the speed change the rain and the address at once${all ? ", a reload keeps them, Defaults puts back the rain" : ""}`, async () => {
     const counted = !corner;
     const page = await browser().open(address + name, { width: 960, height: 640, setup: counted ? countFrames : null });
     await page.waitFor(() => window.Tevrin && Tevrin.running, { timeout: 60000 });
@@ -141,6 +143,11 @@ for (const { name, corner, clip } of pages) {
     // reference's.
     await rainInSight(page, counted);
     matchedTick(await shoot(page, `panel-${base}-amber.png`, clip), ["--color=amber", "--speed=120"], { corner });
+    if (!all) {
+      await page.close();
+      assert.deepEqual(await errors(page), []);
+      return;
+    }
 
     await page.reload();
     await page.waitFor(() => window.Tevrin && Tevrin.running, { timeout: 60000 });
