@@ -64,7 +64,9 @@ static int Covers(X11Wallpaper *wallpaper, Window client, unsigned long desktop)
         return 0;
     }
     unsigned long *on = Items(dpy, client, a->desktop, XA_CARDINAL, &count);
-    const int here = !on || count == 0 || on[0] == desktop || on[0] == 0xFFFFFFFFul;
+    // Xlib hands out a 32-bit item as a long, sign and all.
+    const int here = !on || count == 0 || (on[0] & 0xFFFFFFFFul) == desktop ||
+                     (on[0] & 0xFFFFFFFFul) == 0xFFFFFFFFul;
     if (on) {
         XFree(on);
     }
