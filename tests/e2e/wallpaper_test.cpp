@@ -227,7 +227,7 @@ class WallpaperTest : public XServerTest
         return env;
     }
 
-    void Start(Process &process, const std::vector<std::string> &args, EnvChanges env)
+    void Start(Process &process, const std::vector<std::string> &args, const EnvChanges &env)
     {
         std::vector<std::string> argv = {WallpaperPath()};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -292,6 +292,7 @@ class WallpaperTest : public XServerTest
         }
         std::sort(found.begin(), found.end());
         std::vector<Window> windows;
+        windows.reserve(found.size());
         for (const auto &f : found) {
             windows.push_back(f.second);
         }

@@ -93,6 +93,15 @@ void X11_FindCovered(X11Wallpaper *wallpaper)
     XErrorHandler previous = XSetErrorHandler(IgnoreError);
     for (unsigned long c = 0; c < count; c++) {
         const Window client = (Window)clients[c];
+        // A window manager may take a window the size of a monitor for a
+        // full-screen one: ours cover nothing.
+        int ours = 0;
+        for (int i = 0; i < wallpaper->monitor_count; i++) {
+            ours |= wallpaper->monitors[i]->window == client;
+        }
+        if (ours) {
+            continue;
+        }
         // Its state and size change what it covers; a client's window has
         // room for every client's masks.
         XSelectInput(dpy, client, PropertyChangeMask | StructureNotifyMask);
