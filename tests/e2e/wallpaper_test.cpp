@@ -150,7 +150,7 @@ class WallpaperTest : public XServerTest
                                RunCommand({"/usr/bin/wmctrl", "-m"}, ProgramEnv());
                     },
                     milliseconds(10000)) &&
-                window_manager_->Running()) {
+                window_manager_->Running() && ManagesWindows()) {
                 return;
             }
             StopWindowManager();
@@ -186,6 +186,33 @@ class WallpaperTest : public XServerTest
         if (!home_.empty()) {
             (void)system(("rm -rf " + home_).c_str());
         }
+    }
+
+    // openbox answers before it has settled, and may let the requests to map
+    // a window go that come before: until a window is taken into a frame of
+    // its own, it is asked again.
+    static bool ManagesWindows()
+    {
+        Display *dpy = Dpy();
+        const Window root = DefaultRootWindow(dpy);
+        const Window probe = XCreateSimpleWindow(dpy, root, 0, 0, 10, 10, 0, 0, 0);
+        const bool managed = WaitUntil(
+            [&] {
+                XMapWindow(dpy, probe);
+                Window top, parent, *children = nullptr;
+                unsigned int count = 0;
+                if (!XQueryTree(dpy, probe, &top, &parent, &children, &count)) {
+                    return false;
+                }
+                if (children) {
+                    XFree(children);
+                }
+                return parent != root;
+            },
+            milliseconds(10000));
+        XDestroyWindow(dpy, probe);
+        XSync(dpy, False);
+        return managed;
     }
 
     static void StopWindowManager()
@@ -330,9 +357,11 @@ class WallpaperTest : public XServerTest
                 return all;
             },
             Scaled(milliseconds(15000)));
+        window_manager_->HasExited();
         EXPECT_TRUE(shown && process.Running())
             << "no rain in " << count << " windows; " << seen << "; wallpaper "
-            << process.DescribeEnd() << ", stderr " << process.Stderr();
+            << process.DescribeEnd() << ", stderr " << process.Stderr() << "; openbox "
+            << window_manager_->DescribeEnd() << ": " << window_manager_->Stderr();
         return shown && process.Running() ? windows : std::vector<Window>();
     }
 

@@ -141,6 +141,18 @@ static X11Monitor *MonitorOf(X11Wallpaper *wallpaper, Window w)
     return NULL;
 }
 
+// A window manager that was starting as the windows were mapped may have
+// let their requests go: each that is still not mapped asks again once it
+// has settled, as its lists of clients show.
+static void MapAgain(X11Wallpaper *wallpaper)
+{
+    for (int i = 0; i < wallpaper->monitor_count; i++) {
+        if (!wallpaper->monitors[i]->mapped) {
+            XMapWindow(wallpaper->dpy, wallpaper->monitors[i]->window);
+        }
+    }
+}
+
 // Acts on one event; sets `*restack` when what covers the monitors may have
 // changed and `*monitors` when the monitors may have.
 static void HandleEvent(X11Wallpaper *wallpaper, XEvent *event, int *restack, int *monitors)
@@ -174,14 +186,26 @@ static void HandleEvent(X11Wallpaper *wallpaper, XEvent *event, int *restack, in
         if (p == a->client_list_stacking || p == a->current_desktop || p == a->state ||
             p == a->desktop) {
             *restack = 1;
-        } else if (p == a->saver_status) {
+        }
+        if (event->xproperty.window == wallpaper->root &&
+            (p == a->wm_check || p == a->client_list || p == a->client_list_stacking)) {
+            MapAgain(wallpaper);
+        }
+        if (p == a->saver_status) {
             wallpaper->saver_on = SaverStatus(wallpaper);
         }
         break;
     }
-    case ConfigureNotify:
     case MapNotify:
-    case UnmapNotify:
+    case UnmapNotify: {
+        X11Monitor *m = MonitorOf(wallpaper, event->xany.window);
+        if (m) {
+            m->mapped = event->type == MapNotify;
+        }
+        *restack |= !m;
+        break;
+    }
+    case ConfigureNotify:
         *restack |= !MonitorOf(wallpaper, event->xany.window);
         break;
     default:

@@ -33,7 +33,8 @@ void X11_InternAtoms(Display *dpy, X11Atoms *atoms)
                                          "_NET_WM_PID",
                                          "_SCREENSAVER_STATUS",
                                          "BLANK",
-                                         "LOCK"};
+                                         "LOCK",
+                                         "_NET_SUPPORTING_WM_CHECK"};
     Atom got[sizeof kNames / sizeof kNames[0]];
     XInternAtoms(dpy, (char **)kNames, (int)(sizeof kNames / sizeof kNames[0]), False, got);
     static_assert(sizeof got == sizeof *atoms, "an atom for each name");

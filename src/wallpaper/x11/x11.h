@@ -15,6 +15,7 @@ typedef struct X11Atoms {
     Atom state_fullscreen, state_max_vert, state_max_horz, state_hidden;
     Atom desktop, current_desktop, client_list, client_list_stacking, pid;
     Atom saver_status, saver_blank, saver_lock;
+    Atom wm_check;
 } X11Atoms;
 
 typedef struct X11Monitor {
@@ -25,6 +26,7 @@ typedef struct X11Monitor {
     int shared;   // the image lies in memory the server reads
     int covered;  // by a full-screen or maximised window
     int showing;  // its clock ran at the last tick: not covered, the display awake
+    int mapped;   // the server has said so
     WallpaperMonitor *rain;
 } X11Monitor;
 
