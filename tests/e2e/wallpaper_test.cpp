@@ -427,6 +427,23 @@ class WallpaperTest : public XServerTest
         return frames;
     }
 
+    // Waits, bounded, until window `which` of `windows` has sent nothing for
+    // half a second; true if it did.
+    static bool GoesQuiet(const std::string &trace_path, const std::vector<Window> &windows,
+                          size_t which)
+    {
+        double quiet_from = MonotonicMs();
+        return WaitUntil(
+            [&] {
+                const double now = MonotonicMs();
+                if (FramesSince(trace_path, windows, quiet_from)[which] > 0) {
+                    quiet_from = now;
+                }
+                return now - quiet_from > 500.0;
+            },
+            Scaled(milliseconds(10000)));
+    }
+
     static void SaveLook(const Frame &frame, const std::string &name)
     {
         if (const char *dir = getenv("E2E_ARTIFACT_DIR")) {
@@ -450,8 +467,9 @@ RainSettings PlacedAt(int x, int y)
 }
 
 // One start, seen as a desktop sees it: its windows, its pictures, below an
-// ordinary window, asleep where a full-screen one covers a monitor, and
-// following the monitors; then SIGTERM ends it with 0.
+// ordinary window, asleep where a full-screen one covers a monitor and while
+// the screen saver runs, and following the monitors; then SIGTERM ends it
+// with 0.
 TEST_F(WallpaperTest, DrawsEachMonitorBelowEveryWindowAndSleepsWhereCovered)
 {
     EnvChanges env = WallpaperEnv();
@@ -581,17 +599,7 @@ TEST_F(WallpaperTest, DrawsEachMonitorBelowEveryWindowAndSleepsWhereCovered)
         },
         Scaled(milliseconds(10000))));
     // Once the left has sent nothing for half a second, a second of frames.
-    double quiet_from = MonotonicMs();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const double now = MonotonicMs();
-            if (FramesSince(trace, windows, quiet_from)[0] > 0) {
-                quiet_from = now;
-            }
-            return now - quiet_from > 500.0;
-        },
-        Scaled(milliseconds(10000))))
-        << "the covered monitor's frames did not stop";
+    ASSERT_TRUE(GoesQuiet(trace, windows, 0)) << "the covered monitor's frames did not stop";
     const double covered_from = MonotonicMs();
     std::this_thread::sleep_for(milliseconds(1000));
     std::vector<int> covered = FramesSince(trace, windows, covered_from);
@@ -606,6 +614,24 @@ TEST_F(WallpaperTest, DrawsEachMonitorBelowEveryWindowAndSleepsWhereCovered)
                           Scaled(milliseconds(10000))))
         << "the uncovered monitor's frames did not come again";
     ordinary.Stop(SIGTERM, milliseconds(5000));
+
+    // While the server's screen saver runs, neither monitor gets frames.
+    ASSERT_TRUE(RunCommand({"/usr/bin/xset", "s", "activate"}, ProgramEnv()));
+    ASSERT_TRUE(GoesQuiet(trace, windows, 0) && GoesQuiet(trace, windows, 1))
+        << "frames went on under the screen saver";
+    const double saver_from = MonotonicMs();
+    std::this_thread::sleep_for(milliseconds(500));
+    const std::vector<int> saved = FramesSince(trace, windows, saver_from);
+    EXPECT_EQ(saved[0] + saved[1], 0) << "frames under the screen saver";
+    ASSERT_TRUE(RunCommand({"/usr/bin/xset", "s", "reset"}, ProgramEnv()));
+    const double woken_from = MonotonicMs();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<int> frames = FramesSince(trace, windows, woken_from);
+            return frames[0] > 5 && frames[1] > 5;
+        },
+        Scaled(milliseconds(10000))))
+        << "the frames did not come again after the screen saver";
 
     // A monitor taken away loses its window; one added gets its own.
     ASSERT_TRUE(Xrandr("--delmonitor RIGHT") && ScreenChanged());
