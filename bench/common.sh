@@ -31,6 +31,7 @@ cpu_ticks() {
 # in %>", the frames counted only when the first argument is 1 (the probe's
 # trace, a line a frame, in $trace). The server's time shows work handed to
 # it rather than saved.
+# shellcheck disable=SC2154 # $warmup, $seconds, $trace and $server are the caller's
 measure() {
     local counted=$1
     shift

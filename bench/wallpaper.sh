@@ -25,8 +25,12 @@ read -ra settings <<<"${WALLPAPER_ARGS:-}"
 build_targets tevrin_wallpaper
 runtime=$(mktemp -d)
 trace=/dev/null
-server= others=
-trap 'rm -rf "$runtime"; for p in $others $server; do kill "$p" 2>/dev/null || true; done' EXIT
+server='' others=''
+cleanup() {
+    rm -rf "$runtime"
+    for pid in $others $server; do kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
 wallpaper=(env XDG_RUNTIME_DIR="$runtime" build/tevrin-wallpaper "${settings[@]}")
 
 # case: name, screen, monitors (xrandr --setmonitor lines, ; between), Xft.dpi,
