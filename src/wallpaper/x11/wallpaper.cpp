@@ -20,10 +20,9 @@
 // while it shows, how often to ask whether it went off: DPMS tells no one.
 enum { X11_DPMS_ASK_MS = 1000 };
 
-static int Fail(X11Wallpaper *wallpaper, const char *line)
+static int Fail(const char *line)
 {
     fprintf(stderr, "%s\n", line);
-    (void)wallpaper;
     return 1;
 }
 
@@ -54,15 +53,15 @@ static int Start(X11Wallpaper *wallpaper, const WallpaperOptions *options)
         return 1;
     }
     if (!TrueColour(wallpaper)) {
-        return Fail(wallpaper, "The X display's default visual is not 24-bit true colour");
+        return Fail("The X display's default visual is not 24-bit true colour");
     }
     int error_base, major, minor;
     if (!XRRQueryExtension(dpy, &wallpaper->randr_event, &error_base)) {
-        return Fail(wallpaper, "The X display has no XRandR extension");
+        return Fail("The X display has no XRandR extension");
     }
     int shape_event, shape_error;
     if (!XShapeQueryExtension(dpy, &shape_event, &shape_error)) {
-        return Fail(wallpaper, "The X display has no shape extension, which lets clicks through");
+        return Fail("The X display has no shape extension, which lets clicks through");
     }
     Bool pixmaps;
     wallpaper->shm = XShmQueryVersion(dpy, &major, &minor, &pixmaps) ? 1 : 0;
@@ -83,7 +82,7 @@ static int Start(X11Wallpaper *wallpaper, const WallpaperOptions *options)
                    RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
     wallpaper->scale = options->settings.size ? 1.0f : Platform_DisplayScale();
     if (X11_FollowMonitors(wallpaper) != 0) {
-        return Fail(wallpaper, "Could not make a window on any monitor");
+        return Fail("Could not make a window on any monitor");
     }
     X11_FindCovered(wallpaper);
     return 0;
