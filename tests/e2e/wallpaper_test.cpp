@@ -606,9 +606,32 @@ TEST_F(WallpaperTest, DrawsEachMonitorBelowEveryWindowAndSleepsWhereCovered)
     EXPECT_EQ(covered[0], 0) << "frames on the covered monitor";
     EXPECT_GT(covered[1], 5) << "too few frames on the monitor beside it";
 
-    // Taken away, the left's frames come again.
+    // Maximised instead, it covers the monitor all but its panels: none again
+    // once the moment between the two, when it covered nothing, has passed.
     ASSERT_TRUE(
         RunCommand({"/usr/bin/wmctrl", "-r", "ordinary", "-b", "remove,fullscreen"}, ProgramEnv()));
+    ASSERT_TRUE(
+        RunCommand({"/usr/bin/wmctrl", "-r", "ordinary", "-b", "add,maximized_vert,maximized_horz"},
+                   ProgramEnv()));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const Property state = GetProperty(Dpy(), message, "_NET_WM_STATE");
+            return !HasAtom(state, "_NET_WM_STATE_FULLSCREEN") &&
+                   HasAtom(state, "_NET_WM_STATE_MAXIMIZED_VERT") &&
+                   HasAtom(state, "_NET_WM_STATE_MAXIMIZED_HORZ");
+        },
+        Scaled(milliseconds(10000))));
+    ASSERT_TRUE(GoesQuiet(trace, windows, 0)) << "frames on a monitor a maximised window covers";
+    const double maximised_from = MonotonicMs();
+    std::this_thread::sleep_for(milliseconds(500));
+    covered = FramesSince(trace, windows, maximised_from);
+    EXPECT_EQ(covered[0], 0) << "frames on the monitor a maximised window covers";
+    EXPECT_GT(covered[1], 2) << "too few frames on the monitor beside it";
+
+    // Taken away, the left's frames come again.
+    ASSERT_TRUE(RunCommand(
+        {"/usr/bin/wmctrl", "-r", "ordinary", "-b", "remove,maximized_vert,maximized_horz"},
+        ProgramEnv()));
     const double uncovered_from = MonotonicMs();
     EXPECT_TRUE(WaitUntil([&] { return FramesSince(trace, windows, uncovered_from)[0] > 5; },
                           Scaled(milliseconds(10000))))
