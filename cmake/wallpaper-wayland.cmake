@@ -30,7 +30,10 @@ foreach(xml ${wayland_protocols})
         COMMENT "Generating the ${name} protocol's code"
         VERBATIM)
     list(APPEND wayland_sources ${header} ${code})
+    list(APPEND wayland_headers ${header})
 endforeach()
+# The headers alone, for clang-tidy (scripts/lint), which compiles nothing.
+add_custom_target(tevrin_wayland_headers DEPENDS ${wayland_headers})
 
 # The generated code is C: built as such, without the C++ warnings.
 enable_language(C)

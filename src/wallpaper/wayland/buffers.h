@@ -16,9 +16,9 @@ enum { WAYLAND_BUFFERS = 3 };
 typedef struct WaylandBuffer {
     struct wl_buffer *buffer;
     Uint32 *pixels;
-    int busy;            // the compositor holds it
-    int whole;           // it lacks more than `missed` can hold: copy all of it
-    SDL_Rect *missed;    // what changed since it was last brought up to date
+    int busy;          // the compositor holds it
+    int whole;         // it lacks more than `missed` can hold: copy all of it
+    SDL_Rect *missed;  // what changed since it was last brought up to date
     int missed_count;
     int missed_size;
 } WaylandBuffer;

@@ -26,8 +26,8 @@ typedef struct WaylandOutput {
     uint32_t name;  // the output's global
     struct wl_output *output;
     struct zxdg_output_v1 *xdg_output;
-    int x, y;       // its place in the compositor's layout
-    int scale;      // pixels a point
+    int x, y;   // its place in the compositor's layout
+    int scale;  // pixels a point
     struct wl_surface *surface;
     struct zwlr_layer_surface_v1 *layer;
     int width, height;  // in points, as the compositor configured the surface
@@ -141,8 +141,8 @@ static void MakeRain(WaylandOutput *output)
     const int width = output->width * scale, height = output->height * scale;
     output->monitor = WallpaperMonitor_Create(&output->wayland->options->settings, output->x,
                                               output->y, width, height, (float)scale);
-    output->picture = output->monitor ? WaylandPicture_Create(output->wayland->shm, width, height)
-                                      : NULL;
+    output->picture =
+        output->monitor ? WaylandPicture_Create(output->wayland->shm, width, height) : NULL;
     if (!output->picture) {
         if (output->monitor) {
             fprintf(stderr, "Could not make the output's pixels: %s\n", SDL_GetError());
@@ -198,15 +198,14 @@ static void MakeSurface(Wayland *wayland, WaylandOutput *output)
     struct wl_region *nothing = wl_compositor_create_region(wayland->compositor);
     wl_surface_set_input_region(output->surface, nothing);
     wl_region_destroy(nothing);
-    output->layer = zwlr_layer_shell_v1_get_layer_surface(
-        wayland->shell, output->surface, output->output, ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND,
-        "wallpaper");
+    output->layer =
+        zwlr_layer_shell_v1_get_layer_surface(wayland->shell, output->surface, output->output,
+                                              ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, "wallpaper");
     zwlr_layer_surface_v1_add_listener(output->layer, &kLayerListener, output);
     zwlr_layer_surface_v1_set_size(output->layer, 0, 0);
-    zwlr_layer_surface_v1_set_anchor(output->layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP |
-                                                        ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                                                        ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
-                                                        ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_anchor(
+        output->layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                           ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
     zwlr_layer_surface_v1_set_exclusive_zone(output->layer, -1);
     zwlr_layer_surface_v1_set_keyboard_interactivity(
         output->layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
@@ -215,12 +214,9 @@ static void MakeSurface(Wayland *wayland, WaylandOutput *output)
 
 static void Geometry(void *, struct wl_output *, int32_t, int32_t, int32_t, int32_t, int32_t,
                      const char *, const char *, int32_t)
-{
-}
+{}
 
-static void Mode(void *, struct wl_output *, uint32_t, int32_t, int32_t, int32_t)
-{
-}
+static void Mode(void *, struct wl_output *, uint32_t, int32_t, int32_t, int32_t) {}
 
 // A new scale or place is a new rain; a new size comes as a configure.
 static void OutputDone(void *data, struct wl_output *)
@@ -237,15 +233,11 @@ static void Scale(void *data, struct wl_output *, int32_t factor)
     ((WaylandOutput *)data)->scale = factor;
 }
 
-static void Name(void *, struct wl_output *, const char *)
-{
-}
+static void Name(void *, struct wl_output *, const char *) {}
 
-static void Description(void *, struct wl_output *, const char *)
-{
-}
+static void Description(void *, struct wl_output *, const char *) {}
 
-static const struct wl_output_listener kOutputListener = {Geometry, Mode,  OutputDone,
+static const struct wl_output_listener kOutputListener = {Geometry, Mode, OutputDone,
                                                           Scale,    Name, Description};
 
 static void LogicalPosition(void *data, struct zxdg_output_v1 *, int32_t x, int32_t y)
@@ -255,24 +247,16 @@ static void LogicalPosition(void *data, struct zxdg_output_v1 *, int32_t x, int3
     output->y = y;
 }
 
-static void LogicalSize(void *, struct zxdg_output_v1 *, int32_t, int32_t)
-{
-}
+static void LogicalSize(void *, struct zxdg_output_v1 *, int32_t, int32_t) {}
 
-static void XdgDone(void *, struct zxdg_output_v1 *)
-{
-}
+static void XdgDone(void *, struct zxdg_output_v1 *) {}
 
-static void XdgName(void *, struct zxdg_output_v1 *, const char *)
-{
-}
+static void XdgName(void *, struct zxdg_output_v1 *, const char *) {}
 
-static void XdgDescription(void *, struct zxdg_output_v1 *, const char *)
-{
-}
+static void XdgDescription(void *, struct zxdg_output_v1 *, const char *) {}
 
-static const struct zxdg_output_v1_listener kXdgOutputListener = {
-    LogicalPosition, LogicalSize, XdgDone, XdgName, XdgDescription};
+static const struct zxdg_output_v1_listener kXdgOutputListener = {LogicalPosition, LogicalSize,
+                                                                  XdgDone, XdgName, XdgDescription};
 
 // Asks where the output lies, then for its surface: the compositor tells the
 // first before it answers the second.
@@ -309,13 +293,13 @@ static void AddOutput(Wayland *wayland, uint32_t name, uint32_t version)
     }
 }
 
-static void Global(void *data, struct wl_registry *registry, uint32_t name,
-                   const char *interface, uint32_t version)
+static void Global(void *data, struct wl_registry *registry, uint32_t name, const char *interface,
+                   uint32_t version)
 {
     Wayland *wayland = (Wayland *)data;
     if (strcmp(interface, wl_compositor_interface.name) == 0 && version >= 4) {
-        wayland->compositor = (struct wl_compositor *)wl_registry_bind(
-            registry, name, &wl_compositor_interface, 4);
+        wayland->compositor =
+            (struct wl_compositor *)wl_registry_bind(registry, name, &wl_compositor_interface, 4);
     } else if (strcmp(interface, wl_shm_interface.name) == 0) {
         wayland->shm = (struct wl_shm *)wl_registry_bind(registry, name, &wl_shm_interface, 1);
     } else if (strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
