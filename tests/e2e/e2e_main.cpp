@@ -3,11 +3,12 @@
 //   --tevrin=PATH        the program under test
 //   --saver=PATH         the screen saver under test
 //   --saver-xml=PATH     its entry for xscreensaver's settings dialog
+//   --wallpaper=PATH     the wallpaper under test
 //   --fail-preload=PATH  the library that breaks chosen calls
 //   --probe-preload=PATH the library that watches the frame loop
 //   --artifact-dir=DIR   where the window's screenshot is saved
-// which become TEVRIN_EXE, TEVRIN_SAVER_EXE, TEVRIN_SAVER_XML, FAIL_PRELOAD, PROBE_PRELOAD and
-// E2E_ARTIFACT_DIR, so that a developer can also set those directly.
+// which become TEVRIN_EXE, TEVRIN_SAVER_EXE, TEVRIN_SAVER_XML, TEVRIN_WALLPAPER_EXE, FAIL_PRELOAD,
+// PROBE_PRELOAD and E2E_ARTIFACT_DIR, so that a developer can also set those directly.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -20,9 +21,13 @@ int main(int argc, char **argv)
         const char *flag;
         const char *variable;
     } kFlags[] = {
-        {"--tevrin=", "TEVRIN_EXE"},           {"--saver=", "TEVRIN_SAVER_EXE"},
-        {"--saver-xml=", "TEVRIN_SAVER_XML"},  {"--fail-preload=", "FAIL_PRELOAD"},
-        {"--probe-preload=", "PROBE_PRELOAD"}, {"--artifact-dir=", "E2E_ARTIFACT_DIR"},
+        {"--tevrin=", "TEVRIN_EXE"},
+        {"--saver=", "TEVRIN_SAVER_EXE"},
+        {"--saver-xml=", "TEVRIN_SAVER_XML"},
+        {"--fail-preload=", "FAIL_PRELOAD"},
+        {"--probe-preload=", "PROBE_PRELOAD"},
+        {"--artifact-dir=", "E2E_ARTIFACT_DIR"},
+        {"--wallpaper=", "TEVRIN_WALLPAPER_EXE"},
     };
     for (int i = 1; i < argc; ++i) {
         bool known = false;
