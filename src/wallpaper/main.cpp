@@ -68,8 +68,8 @@ static int Run(const WallpaperOptions *options)
         return 1;
     }
     const char *wayland = getenv("WAYLAND_DISPLAY");
-    const int status = wayland && *wayland ? Wallpaper_RunWayland(options)
-                                           : Wallpaper_RunX11(options);
+    const int status =
+        wayland && *wayland ? Wallpaper_RunWayland(options) : Wallpaper_RunX11(options);
     TTF_Quit();
     SDL_Quit();
     close(lock);

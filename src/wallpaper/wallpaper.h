@@ -51,8 +51,8 @@ typedef struct WallpaperMonitor {
     RainPainter *painter;
     SDL_Surface *surface;  // over the pixels last painted into
     TickClock clock;
-    uint64_t last;  // the counter when the clock last ran
-    int started;    // whether `last` holds a time yet
+    uint64_t last;     // the counter when the clock last ran
+    int started;       // whether `last` holds a time yet
     char random[128];  // the C library's random state, this monitor's own
 } WallpaperMonitor;
 
