@@ -23,8 +23,22 @@ static size_t Bytes(const WaylandPicture *picture)
     return (size_t)picture->width * (size_t)picture->height * 4;
 }
 
-// Maps a buffer's memory, shared with the compositor through a file of
-// memory's own, and names it as an XRGB8888 picture of the picture's size.
+static void FreeBuffer(WaylandPicture *picture, WaylandBuffer *buffer)
+{
+    if (buffer->buffer) {
+        wl_buffer_destroy(buffer->buffer);
+    }
+    if (buffer->surface) {
+        munmap(buffer->surface->pixels, Bytes(picture));
+        SDL_FreeSurface(buffer->surface);
+    }
+    free(buffer->missed);
+    memset(buffer, 0, sizeof *buffer);
+}
+
+// Maps a buffer's memory, shared with the compositor through a file in
+// memory, and names it as an XRGB8888 picture of the picture's size. It
+// starts black, and lacks all that was shown before it.
 static int MakeBuffer(WaylandPicture *picture, WaylandBuffer *buffer)
 {
     const size_t size = Bytes(picture);
@@ -32,14 +46,21 @@ static int MakeBuffer(WaylandPicture *picture, WaylandBuffer *buffer)
     if (fd < 0) {
         return SDL_SetError("memfd_create: %s", strerror(errno));
     }
+    void *pixels = MAP_FAILED;
     if (ftruncate(fd, (off_t)size) != 0) {
         SDL_SetError("ftruncate: %s", strerror(errno));
+    } else if ((pixels = mmap(NULL, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)) ==
+               MAP_FAILED) {
+        SDL_SetError("mmap: %s", strerror(errno));
+    }
+    if (pixels == MAP_FAILED) {
         close(fd);
         return -1;
     }
-    void *pixels = mmap(NULL, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (pixels == MAP_FAILED) {
-        SDL_SetError("mmap: %s", strerror(errno));
+    buffer->surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        pixels, picture->width, picture->height, 32, picture->width * 4, SDL_PIXELFORMAT_RGB888);
+    if (!buffer->surface) {
+        munmap(pixels, size);
         close(fd);
         return -1;
     }
@@ -48,22 +69,9 @@ static int MakeBuffer(WaylandPicture *picture, WaylandBuffer *buffer)
                                                picture->width * 4, WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
     close(fd);
-    buffer->pixels = (Uint32 *)pixels;
     buffer->whole = 1;
     wl_buffer_add_listener(buffer->buffer, &kReleaseListener, buffer);
     return 0;
-}
-
-static void FreeBuffer(WaylandPicture *picture, WaylandBuffer *buffer)
-{
-    if (buffer->buffer) {
-        wl_buffer_destroy(buffer->buffer);
-    }
-    if (buffer->pixels) {
-        munmap(buffer->pixels, Bytes(picture));
-    }
-    free(buffer->missed);
-    memset(buffer, 0, sizeof *buffer);
 }
 
 WaylandPicture *WaylandPicture_Create(struct wl_shm *shm, int width, int height)
@@ -76,12 +84,6 @@ WaylandPicture *WaylandPicture_Create(struct wl_shm *shm, int width, int height)
     picture->shm = shm;
     picture->width = width;
     picture->height = height;
-    picture->pixels = (Uint32 *)calloc(Bytes(picture), 1);
-    if (!picture->pixels) {
-        SDL_OutOfMemory();
-        WaylandPicture_Destroy(picture);
-        return NULL;
-    }
     return picture;
 }
 
@@ -93,46 +95,23 @@ void WaylandPicture_Destroy(WaylandPicture *picture)
     for (WaylandBuffer &buffer : picture->buffers) {
         FreeBuffer(picture, &buffer);
     }
-    free(picture->pixels);
     free(picture);
 }
 
-static void Copy(const WaylandPicture *picture, WaylandBuffer *buffer, const SDL_Rect *rect)
+static void Copy(const SDL_Surface *from, SDL_Surface *to, const SDL_Rect *rect)
 {
     const size_t row_bytes = (size_t)rect->w * 4;
-    for (int y = rect->y; y < rect->y + rect->h; y++) {
-        const size_t at = (size_t)y * (size_t)picture->width + (size_t)rect->x;
-        memcpy(buffer->pixels + at, picture->pixels + at, row_bytes);
+    const size_t at = (size_t)rect->y * (size_t)from->pitch + (size_t)rect->x * 4;
+    const Uint8 *source = (const Uint8 *)from->pixels + at;
+    Uint8 *target = (Uint8 *)to->pixels + at;
+    for (int y = 0; y < rect->h; y++) {
+        memcpy(target, source, row_bytes);
+        source += from->pitch;
+        target += to->pitch;
     }
 }
 
-// Notes in a buffer that the compositor holds what it will lack.
-static void Miss(WaylandBuffer *buffer, const SDL_Rect *changed, int count)
-{
-    if (buffer->whole || count == 0) {
-        return;
-    }
-    if (buffer->missed_count + count > WAYLAND_MISSED_MAX) {
-        buffer->whole = 1;
-        buffer->missed_count = 0;
-        return;
-    }
-    if (buffer->missed_count + count > buffer->missed_size) {
-        const int size = SDL_max(buffer->missed_count + count, 2 * buffer->missed_size);
-        SDL_Rect *grown = (SDL_Rect *)realloc(buffer->missed, (size_t)size * sizeof *grown);
-        if (!grown) {
-            buffer->whole = 1;
-            buffer->missed_count = 0;
-            return;
-        }
-        buffer->missed = grown;
-        buffer->missed_size = size;
-    }
-    memcpy(buffer->missed + buffer->missed_count, changed, (size_t)count * sizeof *changed);
-    buffer->missed_count += count;
-}
-
-struct wl_buffer *WaylandPicture_Take(WaylandPicture *picture, const SDL_Rect *changed, int count)
+WaylandBuffer *WaylandPicture_Next(WaylandPicture *picture)
 {
     WaylandBuffer *buffer = NULL;
     for (WaylandBuffer &each : picture->buffers) {
@@ -151,26 +130,54 @@ struct wl_buffer *WaylandPicture_Take(WaylandPicture *picture, const SDL_Rect *c
         }
     }
     if (!buffer) {
-        SDL_SetError("Every buffer is held");
         return NULL;
     }
-    if (buffer->whole) {
-        memcpy(buffer->pixels, picture->pixels, Bytes(picture));
-    } else {
-        for (int i = 0; i < buffer->missed_count; i++) {
-            Copy(picture, buffer, &buffer->missed[i]);
-        }
-        for (int i = 0; i < count; i++) {
-            Copy(picture, buffer, &changed[i]);
+    const WaylandBuffer *shown = picture->shown;
+    if (shown && shown != buffer) {
+        if (buffer->whole) {
+            memcpy(buffer->surface->pixels, shown->surface->pixels, Bytes(picture));
+        } else {
+            for (int i = 0; i < buffer->missed_count; i++) {
+                Copy(shown->surface, buffer->surface, &buffer->missed[i]);
+            }
         }
     }
     buffer->whole = 0;
     buffer->missed_count = 0;
-    buffer->busy = 1;
+    return buffer;
+}
+
+// Notes in a buffer what it will lack.
+static void Miss(WaylandBuffer *buffer, const SDL_Rect *changed, int count)
+{
+    if (buffer->whole || count == 0) {
+        return;
+    }
+    if (buffer->missed_count + count > buffer->missed_size) {
+        const int size = SDL_max(buffer->missed_count + count, 2 * buffer->missed_size);
+        SDL_Rect *grown = size <= WAYLAND_MISSED_MAX
+                              ? (SDL_Rect *)realloc(buffer->missed, (size_t)size * sizeof *grown)
+                              : NULL;
+        if (!grown) {
+            buffer->whole = 1;
+            buffer->missed_count = 0;
+            return;
+        }
+        buffer->missed = grown;
+        buffer->missed_size = size;
+    }
+    memcpy(buffer->missed + buffer->missed_count, changed, (size_t)count * sizeof *changed);
+    buffer->missed_count += count;
+}
+
+void WaylandPicture_Show(WaylandPicture *picture, WaylandBuffer *buffer, const SDL_Rect *changed,
+                         int count)
+{
     for (WaylandBuffer &each : picture->buffers) {
         if (&each != buffer && each.buffer) {
             Miss(&each, changed, count);
         }
     }
-    return buffer->buffer;
+    buffer->busy = 1;
+    picture->shown = buffer;
 }

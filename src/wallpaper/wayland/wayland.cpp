@@ -11,6 +11,7 @@
 #include <string.h>
 #include <wayland-client.h>
 
+#include "rain/paint.h"
 #include "wallpaper/platform.h"
 #include "wallpaper/wayland/buffers.h"
 // The layer shell's C header names an argument after a C++ keyword.
@@ -95,17 +96,36 @@ static void DestroyOutput(WaylandOutput *output)
 static void FrameDone(void *data, struct wl_callback *callback, uint32_t);
 static const struct wl_callback_listener kFrameListener = {FrameDone};
 
-// Hands the compositor what the last paint changed, in a buffer brought up
-// to date, and asks to be told when the next frame is welcome.
-static void Show(WaylandOutput *output, const SDL_Rect *changed, int count)
+// Paints what the ticks since the last paint changed into a buffer the
+// compositor does not hold, hands it over with just that as its damage, and
+// asks to be told when the next frame is welcome. While the compositor holds
+// every buffer the ticks wait, to be painted with the next.
+static void Paint(WaylandOutput *output)
 {
-    struct wl_buffer *buffer = WaylandPicture_Take(output->picture, changed, count);
+    WaylandBuffer *buffer = WaylandPicture_Next(output->picture);
     if (!buffer) {
-        // The compositor holds every buffer: the next frame shows all of it.
-        WallpaperMonitor_PaintAll(output->monitor);
+        for (const WaylandBuffer &held : output->picture->buffers) {
+            if (held.busy) {
+                return;  // until the compositor lets one go
+            }
+        }
+        fprintf(stderr, "Could not make the output's pixels: %s\n", SDL_GetError());
+        output->wayland->failed = 1;
         return;
     }
-    wl_surface_attach(output->surface, buffer, 0, 0);
+    int count = 0;
+    const SDL_Rect *changed =
+        RainPainter_Paint(output->monitor->painter, output->monitor->rain, buffer->surface, &count);
+    if (!changed) {
+        fprintf(stderr, "Could not paint the rain: %s\n", SDL_GetError());
+        output->wayland->failed = 1;
+        return;
+    }
+    if (count == 0) {
+        return;
+    }
+    WaylandPicture_Show(output->picture, buffer, changed, count);
+    wl_surface_attach(output->surface, buffer->buffer, 0, 0);
     for (int i = 0; i < count; i++) {
         wl_surface_damage_buffer(output->surface, changed[i].x, changed[i].y, changed[i].w,
                                  changed[i].h);
@@ -116,21 +136,6 @@ static void Show(WaylandOutput *output, const SDL_Rect *changed, int count)
     }
     output->may_draw = 0;
     wl_surface_commit(output->surface);
-}
-
-static void Paint(WaylandOutput *output)
-{
-    int count = 0;
-    const SDL_Rect *changed = WallpaperMonitor_Paint(output->monitor, output->picture->pixels,
-                                                     output->picture->width * 4, &count);
-    if (!changed) {
-        fprintf(stderr, "Could not paint the rain: %s\n", SDL_GetError());
-        output->wayland->failed = 1;
-        return;
-    }
-    if (count > 0) {
-        Show(output, changed, count);
-    }
 }
 
 // A rain of the output's pixels, seeded by its place, shown at once.
