@@ -8,8 +8,8 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
-// Rectangles a buffer keeps of what it missed, before it takes all instead.
-enum { WAYLAND_MISSED_MAX = 4096 };
+#include "rain/paint.h"
+#include "rain/rain.h"
 
 static void Release(void *data, struct wl_buffer *)
 {
@@ -25,6 +25,7 @@ static size_t Bytes(const WaylandPicture *picture)
 
 static void FreeBuffer(WaylandPicture *picture, WaylandBuffer *buffer)
 {
+    RainPainter_Destroy(buffer->painter);
     if (buffer->buffer) {
         wl_buffer_destroy(buffer->buffer);
     }
@@ -32,13 +33,12 @@ static void FreeBuffer(WaylandPicture *picture, WaylandBuffer *buffer)
         munmap(buffer->surface->pixels, Bytes(picture));
         SDL_FreeSurface(buffer->surface);
     }
-    free(buffer->missed);
     memset(buffer, 0, sizeof *buffer);
 }
 
 // Maps a buffer's memory, shared with the compositor through a file in
-// memory, and names it as an XRGB8888 picture of the picture's size. It
-// starts black, and lacks all that was shown before it.
+// memory, and names it as an XRGB8888 picture of the picture's size, with a
+// painter whose first paint covers it all.
 static int MakeBuffer(WaylandPicture *picture, WaylandBuffer *buffer)
 {
     const size_t size = Bytes(picture);
@@ -64,17 +64,21 @@ static int MakeBuffer(WaylandPicture *picture, WaylandBuffer *buffer)
         close(fd);
         return -1;
     }
+    buffer->painter = RainPainter_Create(picture->rain, buffer->surface->format);
+    if (!buffer->painter) {
+        close(fd);
+        return -1;
+    }
     struct wl_shm_pool *pool = wl_shm_create_pool(picture->shm, fd, (int32_t)size);
     buffer->buffer = wl_shm_pool_create_buffer(pool, 0, picture->width, picture->height,
                                                picture->width * 4, WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
     close(fd);
-    buffer->whole = 1;
     wl_buffer_add_listener(buffer->buffer, &kReleaseListener, buffer);
     return 0;
 }
 
-WaylandPicture *WaylandPicture_Create(struct wl_shm *shm, int width, int height)
+WaylandPicture *WaylandPicture_Create(struct wl_shm *shm, const Rain *rain)
 {
     WaylandPicture *picture = (WaylandPicture *)calloc(1, sizeof *picture);
     if (!picture) {
@@ -82,8 +86,9 @@ WaylandPicture *WaylandPicture_Create(struct wl_shm *shm, int width, int height)
         return NULL;
     }
     picture->shm = shm;
-    picture->width = width;
-    picture->height = height;
+    picture->rain = rain;
+    picture->width = rain->width;
+    picture->height = rain->height;
     return picture;
 }
 
@@ -98,86 +103,31 @@ void WaylandPicture_Destroy(WaylandPicture *picture)
     free(picture);
 }
 
-static void Copy(const SDL_Surface *from, SDL_Surface *to, const SDL_Rect *rect)
-{
-    const size_t row_bytes = (size_t)rect->w * 4;
-    const size_t at = (size_t)rect->y * (size_t)from->pitch + (size_t)rect->x * 4;
-    const Uint8 *source = (const Uint8 *)from->pixels + at;
-    Uint8 *target = (Uint8 *)to->pixels + at;
-    for (int y = 0; y < rect->h; y++) {
-        memcpy(target, source, row_bytes);
-        source += from->pitch;
-        target += to->pitch;
-    }
-}
-
 WaylandBuffer *WaylandPicture_Next(WaylandPicture *picture)
 {
-    WaylandBuffer *buffer = NULL;
     for (WaylandBuffer &each : picture->buffers) {
         if (each.buffer && !each.busy) {
-            buffer = &each;
-            break;
+            return &each;
         }
     }
     for (WaylandBuffer &each : picture->buffers) {
-        if (!buffer && !each.buffer) {
+        if (!each.buffer) {
             if (MakeBuffer(picture, &each) != 0) {
                 FreeBuffer(picture, &each);
                 return NULL;
             }
-            buffer = &each;
+            return &each;
         }
     }
-    if (!buffer) {
-        return NULL;
-    }
-    const WaylandBuffer *shown = picture->shown;
-    if (shown && shown != buffer) {
-        if (buffer->whole) {
-            memcpy(buffer->surface->pixels, shown->surface->pixels, Bytes(picture));
-        } else {
-            for (int i = 0; i < buffer->missed_count; i++) {
-                Copy(shown->surface, buffer->surface, &buffer->missed[i]);
-            }
-        }
-    }
-    buffer->whole = 0;
-    buffer->missed_count = 0;
-    return buffer;
+    return NULL;
 }
 
-// Notes in a buffer what it will lack.
-static void Miss(WaylandBuffer *buffer, const SDL_Rect *changed, int count)
+const SDL_Rect *WaylandPicture_Paint(WaylandPicture *picture, WaylandBuffer *buffer, int *count)
 {
-    if (buffer->whole || count == 0) {
-        return;
+    const SDL_Rect *changed =
+        RainPainter_Paint(buffer->painter, picture->rain, buffer->surface, count);
+    if (changed && *count > 0) {
+        buffer->busy = 1;
     }
-    if (buffer->missed_count + count > buffer->missed_size) {
-        const int size = SDL_max(buffer->missed_count + count, 2 * buffer->missed_size);
-        SDL_Rect *grown = size <= WAYLAND_MISSED_MAX
-                              ? (SDL_Rect *)realloc(buffer->missed, (size_t)size * sizeof *grown)
-                              : NULL;
-        if (!grown) {
-            buffer->whole = 1;
-            buffer->missed_count = 0;
-            return;
-        }
-        buffer->missed = grown;
-        buffer->missed_size = size;
-    }
-    memcpy(buffer->missed + buffer->missed_count, changed, (size_t)count * sizeof *changed);
-    buffer->missed_count += count;
-}
-
-void WaylandPicture_Show(WaylandPicture *picture, WaylandBuffer *buffer, const SDL_Rect *changed,
-                         int count)
-{
-    for (WaylandBuffer &each : picture->buffers) {
-        if (&each != buffer && each.buffer) {
-            Miss(&each, changed, count);
-        }
-    }
-    buffer->busy = 1;
-    picture->shown = buffer;
+    return changed;
 }

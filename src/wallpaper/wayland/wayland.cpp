@@ -11,7 +11,6 @@
 #include <string.h>
 #include <wayland-client.h>
 
-#include "rain/paint.h"
 #include "wallpaper/platform.h"
 #include "wallpaper/wayland/buffers.h"
 // The layer shell's C header names an argument after a C++ keyword.
@@ -96,10 +95,10 @@ static void DestroyOutput(WaylandOutput *output)
 static void FrameDone(void *data, struct wl_callback *callback, uint32_t);
 static const struct wl_callback_listener kFrameListener = {FrameDone};
 
-// Paints what the ticks since the last paint changed into a buffer the
-// compositor does not hold, hands it over with just that as its damage, and
-// asks to be told when the next frame is welcome. While the compositor holds
-// every buffer the ticks wait, to be painted with the next.
+// Paints the rain into a buffer the compositor does not hold, hands it over
+// with what changed there as its damage, and asks to be told when the next
+// frame is welcome. While the compositor holds every buffer the ticks wait,
+// to be painted with the next.
 static void Paint(WaylandOutput *output)
 {
     WaylandBuffer *buffer = WaylandPicture_Next(output->picture);
@@ -114,8 +113,7 @@ static void Paint(WaylandOutput *output)
         return;
     }
     int count = 0;
-    const SDL_Rect *changed =
-        RainPainter_Paint(output->monitor->painter, output->monitor->rain, buffer->surface, &count);
+    const SDL_Rect *changed = WaylandPicture_Paint(output->picture, buffer, &count);
     if (!changed) {
         fprintf(stderr, "Could not paint the rain: %s\n", SDL_GetError());
         output->wayland->failed = 1;
@@ -124,7 +122,6 @@ static void Paint(WaylandOutput *output)
     if (count == 0) {
         return;
     }
-    WaylandPicture_Show(output->picture, buffer, changed, count);
     wl_surface_attach(output->surface, buffer->buffer, 0, 0);
     for (int i = 0; i < count; i++) {
         wl_surface_damage_buffer(output->surface, changed[i].x, changed[i].y, changed[i].w,
@@ -147,7 +144,7 @@ static void MakeRain(WaylandOutput *output)
     output->monitor = WallpaperMonitor_Create(&output->wayland->options->settings, output->x,
                                               output->y, width, height, (float)scale);
     output->picture =
-        output->monitor ? WaylandPicture_Create(output->wayland->shm, width, height) : NULL;
+        output->monitor ? WaylandPicture_Create(output->wayland->shm, output->monitor->rain) : NULL;
     if (!output->picture) {
         if (output->monitor) {
             fprintf(stderr, "Could not make the output's pixels: %s\n", SDL_GetError());
