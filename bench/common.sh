@@ -9,7 +9,48 @@ build_targets() {
     cmake --build build -j "$(nproc)" --target "$@" >/dev/null
 }
 
+# Starts an Xvfb of `size` (such as 1280x1024) with any further options of
+# its own on a display of its own, as $server and $DISPLAY, and waits for it.
+start_server() {
+    local size=$1
+    shift
+    local display=:$((RANDOM % 400 + 300))
+    Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp "$@" 2>/dev/null &
+    server=$!
+    export DISPLAY=$display
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+}
+
 # Clock ticks of processor time the process has used, all its threads.
 cpu_ticks() {
     awk '{ print $14 + $15 }' "/proc/$1/stat"
+}
+
+# Measures one program (the arguments after the first) for $seconds after
+# $warmup, beside the X server whose process is $server: prints "<share of a core in %> <frames a second> <X server's share
+# in %>", the frames counted only when the first argument is 1 (the probe's
+# trace, a line a frame, in $trace). The server's time shows work handed to
+# it rather than saved.
+measure() {
+    local counted=$1
+    shift
+    "$@" & local pid=$!
+    sleep "$warmup"
+    local cpu0 frames0 x0
+    cpu0=$(cpu_ticks "$pid")
+    x0=$(cpu_ticks "$server")
+    frames0=$(wc -l <"$trace")
+    sleep "$seconds"
+    local cpu1 frames1 x1
+    cpu1=$(cpu_ticks "$pid")
+    x1=$(cpu_ticks "$server")
+    frames1=$(wc -l <"$trace")
+    kill -TERM "$pid"
+    wait "$pid" 2>/dev/null || true
+    local hz
+    hz=$(getconf CLK_TCK)
+    awk -v c=$((cpu1 - cpu0)) -v f=$((frames1 - frames0)) -v x=$((x1 - x0)) -v s="$seconds" \
+        -v hz="$hz" -v counted="$counted" 'BEGIN {
+            printf "%.1f %s %.1f\n", 100 * c / hz / s,
+                counted ? sprintf("%.1f", f / s) : "-", 100 * x / hz / s }'
 }

@@ -25,40 +25,8 @@ trace=$(mktemp)
 server=
 trap 'rm -f "$trace"; [ -z "$server" ] || kill "$server" 2>/dev/null || true' EXIT
 
-# Measures one program (the arguments after the first) for $seconds after
-# $warmup: prints "<share of a core in %> <frames a second> <X server's share
-# in %>", the frames counted only when the first argument is 1 (the probe's
-# trace). The server's time shows work handed to it rather than saved.
-measure() {
-    local counted=$1
-    shift
-    "$@" & local pid=$!
-    sleep "$warmup"
-    local cpu0 frames0 x0
-    cpu0=$(cpu_ticks "$pid")
-    x0=$(cpu_ticks "$server")
-    frames0=$(wc -l <"$trace")
-    sleep "$seconds"
-    local cpu1 frames1 x1
-    cpu1=$(cpu_ticks "$pid")
-    x1=$(cpu_ticks "$server")
-    frames1=$(wc -l <"$trace")
-    kill -TERM "$pid"
-    wait "$pid" 2>/dev/null || true
-    local hz
-    hz=$(getconf CLK_TCK)
-    awk -v c=$((cpu1 - cpu0)) -v f=$((frames1 - frames0)) -v x=$((x1 - x0)) -v s="$seconds" \
-        -v hz="$hz" -v counted="$counted" 'BEGIN {
-            printf "%.1f %s %.1f\n", 100 * c / hz / s,
-                counted ? sprintf("%.1f", f / s) : "-", 100 * x / hz / s }'
-}
-
 for size in ${SAVER_SIZES:-800x600 1280x1024 3840x2160}; do
-    display=:$((RANDOM % 400 + 300))
-    Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp 2>/dev/null &
-    server=$!
-    export DISPLAY=$display
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    start_server "$size"
     scale=
     if [ "$size" = 3840x2160 ]; then
         echo 'Xft.dpi: 192' | xrdb -merge

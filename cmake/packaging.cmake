@@ -28,19 +28,21 @@ configure_file(${CMAKE_SOURCE_DIR}/packaging/copyright.in ${packaging}/copyright
 configure_file(${CMAKE_SOURCE_DIR}/resources/tevrin.6.in ${packaging}/tevrin.6 @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/resources/tevrin-saver.6.in ${packaging}/tevrin-saver.6 @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/resources/tevrin-term.6.in ${packaging}/tevrin-term.6 @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/resources/tevrin-wallpaper.6.in ${packaging}/tevrin-wallpaper.6
+               @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${packaging}/changelog @ONLY)
 # Debian's compression: the most, and no name or time in the header.
 add_custom_command(
     OUTPUT ${packaging}/tevrin.6.gz ${packaging}/tevrin-saver.6.gz ${packaging}/tevrin-term.6.gz
-           ${packaging}/changelog.gz
-    COMMAND gzip -9nkf tevrin.6 tevrin-saver.6 tevrin-term.6 changelog
+           ${packaging}/tevrin-wallpaper.6.gz ${packaging}/changelog.gz
+    COMMAND gzip -9nkf tevrin.6 tevrin-saver.6 tevrin-term.6 tevrin-wallpaper.6 changelog
     DEPENDS ${packaging}/tevrin.6 ${packaging}/tevrin-saver.6 ${packaging}/tevrin-term.6
-            ${packaging}/changelog
+            ${packaging}/tevrin-wallpaper.6 ${packaging}/changelog
     WORKING_DIRECTORY ${packaging}
     VERBATIM)
 add_custom_target(packaging-texts ALL DEPENDS ${packaging}/tevrin.6.gz
                   ${packaging}/tevrin-saver.6.gz ${packaging}/tevrin-term.6.gz
-                  ${packaging}/changelog.gz)
+                  ${packaging}/tevrin-wallpaper.6.gz ${packaging}/changelog.gz)
 
 # The screen saver goes where xscreensaver looks for its hacks, with the
 # description its settings dialog shows.
@@ -56,6 +58,14 @@ if(TARGET tevrin_saver)
     install(FILES ${CMAKE_SOURCE_DIR}/resources/tevrin-saver.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers)
     list(APPEND binaries ${hacks_dir}/tevrin-saver)
+endif()
+# The wallpaper, with the games as the terminal program, and its menu entry.
+if(TARGET tevrin_wallpaper)
+    install(TARGETS tevrin_wallpaper RUNTIME DESTINATION games)
+    install(FILES ${packaging}/tevrin-wallpaper.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+    install(FILES ${CMAKE_SOURCE_DIR}/resources/tevrin-wallpaper.desktop
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    list(APPEND binaries games/tevrin-wallpaper)
 endif()
 # The terminal program, for servers and consoles: with the games, as
 # terminal amusements are. The web build has none.
@@ -108,7 +118,9 @@ set(CPACK_DEBIAN_TEVRIN_DESCRIPTION
     "black, with a frame-rate counter in the corner. Close the window to quit.\n"
     "\n"
     "The same rain comes as a hack for xscreensaver, tevrin-saver, which covers\n"
-    "the screen and draws only once a tick.")
+    "the screen and draws only once a tick, and as the desktop's background,\n"
+    "tevrin-wallpaper, a rain on each monitor below every window, asleep while\n"
+    "a full-screen window covers it.")
 string(JOIN "" CPACK_DEBIAN_TEVRIN_DESCRIPTION ${CPACK_DEBIAN_TEVRIN_DESCRIPTION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEB_COMPONENT_INSTALL ON)

@@ -56,6 +56,12 @@ TEST_PACKAGES+=(sway grim)
 # The terminal programs bench/term.sh runs beside tevrin-term; not for CI.
 TERM_BENCH_PACKAGES=(cmatrix neo-cli tmux)
 LINT_PACKAGES=(clang-format clang-tidy)
+# The wallpaper's X11 side: XRandR's monitors, the shape and shared-memory
+# extensions (libXext) and the screen saver's; its tests run it under
+# openbox, split the screen with xrandr, make a window full screen with
+# wmctrl, start pcmanfm's desktop and check the autostart entry.
+BUILD_PACKAGES+=(libx11-dev libxrandr-dev libxext-dev libxss-dev)
+TEST_PACKAGES+=(openbox wmctrl x11-xserver-utils x11-utils pcmanfm desktop-file-utils)
 # clang and its runtime: the sanitizer build and the fuzzer.
 RELIABILITY_PACKAGES=(valgrind x11-utils clang libclang-rt-14-dev locales)
 # x11-xserver-utils: xrandr, which splits the test screen into two monitors.

@@ -69,7 +69,8 @@ int Wallpaper_ReadOptions(int argc, char **argv, WallpaperOptions *options)
             break;
         case RAIN_OPTION_OTHER: {
             size_t i = 0;
-            while (i < sizeof kActions / sizeof kActions[0] && strcmp(argv[at], kActions[i].name)) {
+            while (i < sizeof kActions / sizeof kActions[0] &&
+                   strcmp(argv[at], kActions[i].name) != 0) {
                 i++;
             }
             char quoted[48];

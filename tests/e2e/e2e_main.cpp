@@ -7,8 +7,9 @@
 //   --fail-preload=PATH  the library that breaks chosen calls
 //   --probe-preload=PATH the library that watches the frame loop
 //   --artifact-dir=DIR   where the window's screenshot is saved
-// which become TEVRIN_EXE, TEVRIN_SAVER_EXE, TEVRIN_SAVER_XML, TEVRIN_WALLPAPER_EXE, FAIL_PRELOAD,
-// PROBE_PRELOAD and E2E_ARTIFACT_DIR, so that a developer can also set those directly.
+// which become TEVRIN_EXE, TEVRIN_SAVER_EXE, TEVRIN_SAVER_XML, TEVRIN_WALLPAPER_EXE,
+// FAIL_PRELOAD, PROBE_PRELOAD and E2E_ARTIFACT_DIR, so that a developer can also set those
+// directly.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,10 +25,10 @@ int main(int argc, char **argv)
         {"--tevrin=", "TEVRIN_EXE"},
         {"--saver=", "TEVRIN_SAVER_EXE"},
         {"--saver-xml=", "TEVRIN_SAVER_XML"},
+        {"--wallpaper=", "TEVRIN_WALLPAPER_EXE"},
         {"--fail-preload=", "FAIL_PRELOAD"},
         {"--probe-preload=", "PROBE_PRELOAD"},
         {"--artifact-dir=", "E2E_ARTIFACT_DIR"},
-        {"--wallpaper=", "TEVRIN_WALLPAPER_EXE"},
     };
     for (int i = 1; i < argc; ++i) {
         bool known = false;

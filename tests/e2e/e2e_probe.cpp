@@ -33,6 +33,12 @@ ProbeTrace ReadTrace(const std::string &path)
                 tick_frame.at_ms) {
                 trace.frames.push_back(tick_frame);
             }
+        } else if (kind == "put") {
+            PutPixels put = {};
+            std::string at_word;
+            if (words >> std::hex >> put.window >> std::dec >> at_word >> put.at_ms) {
+                trace.puts.push_back(put);
+            }
         } else if (kind == "reset") {
             std::string which;
             words >> which;

@@ -17,9 +17,16 @@ struct TickFrame {
     double at_ms;     // CLOCK_MONOTONIC
 };
 
+// A piece of a window's pixels that the program sent itself.
+struct PutPixels {
+    unsigned long window;
+    double at_ms;  // CLOCK_MONOTONIC
+};
+
 // What the probe library saw the program do.
 struct ProbeTrace {
     std::vector<TickFrame> frames;  // in order
+    std::vector<PutPixels> puts;    // in order
     int targets_resets = 0;
     int device_resets = 0;
 };

@@ -8,13 +8,17 @@
 //                the previous present; each tick takes one per column, and a
 //                column that starts again takes a few more) and for every
 //                render reset the program takes from its queue ("reset targets" or
-//                "reset device").
+//                "reset device"), and for every piece of a window's pixels
+//                sent by XShmPutImage or XPutImage ("put WINDOW at MS", the
+//                window's id in hex).
 //   SIGUSR1      the program's next poll first queues SDL_RENDER_TARGETS_RESET
 //                and SDL_RENDER_DEVICE_RESET, as a driver that lost the GPU's
 //                state would.
 //
 // Everything is passed on to the real functions unchanged.
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -69,16 +73,26 @@ __attribute__((format(printf, 1, 2))) void Trace(const char *format, ...)
     }
 }
 
+double NowMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 void CountFrame()
 {
     ++frames;
     const long calls = rand_calls.exchange(0);
     if (calls > 0) {
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        Trace("frame %ld rand %ld at %.3f\n", frames, calls,
-              static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6);
+        Trace("frame %ld rand %ld at %.3f\n", frames, calls, NowMs());
     }
+}
+
+// The wallpaper sends its pixels itself, a rectangle a call.
+void TracePut(Drawable drawable)
+{
+    Trace("put 0x%lx at %.3f\n", static_cast<unsigned long>(drawable), NowMs());
 }
 
 }  // namespace
@@ -106,6 +120,22 @@ int SDL_UpdateWindowSurfaceRects(SDL_Window *window, const SDL_Rect *rects, int 
     const int result = real(window, rects, numrects);
     CountFrame();
     return result;
+}
+
+Bool XShmPutImage(Display *dpy, Drawable d, GC gc, XImage *image, int src_x, int src_y, int dst_x,
+                  int dst_y, unsigned int width, unsigned int height, Bool send_event)
+{
+    REAL(XShmPutImage);
+    TracePut(d);
+    return real(dpy, d, gc, image, src_x, src_y, dst_x, dst_y, width, height, send_event);
+}
+
+int XPutImage(Display *dpy, Drawable d, GC gc, XImage *image, int src_x, int src_y, int dst_x,
+              int dst_y, unsigned int width, unsigned int height)
+{
+    REAL(XPutImage);
+    TracePut(d);
+    return real(dpy, d, gc, image, src_x, src_y, dst_x, dst_y, width, height);
 }
 
 int SDL_PollEvent(SDL_Event *event)

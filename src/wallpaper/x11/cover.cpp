@@ -64,7 +64,9 @@ static int Covers(X11Wallpaper *wallpaper, Window client, unsigned long desktop)
         return 0;
     }
     unsigned long *on = Items(dpy, client, a->desktop, XA_CARDINAL, &count);
-    const int here = !on || count == 0 || on[0] == desktop || on[0] == 0xFFFFFFFFul;
+    // Xlib hands out a 32-bit item as a long, sign and all.
+    const int here = !on || count == 0 || (on[0] & 0xFFFFFFFFul) == desktop ||
+                     (on[0] & 0xFFFFFFFFul) == 0xFFFFFFFFul;
     if (on) {
         XFree(on);
     }
@@ -91,6 +93,15 @@ void X11_FindCovered(X11Wallpaper *wallpaper)
     XErrorHandler previous = XSetErrorHandler(IgnoreError);
     for (unsigned long c = 0; c < count; c++) {
         const Window client = (Window)clients[c];
+        // A window manager may take a window the size of a monitor for a
+        // full-screen one: ours cover nothing.
+        int ours = 0;
+        for (int i = 0; i < wallpaper->monitor_count; i++) {
+            ours |= wallpaper->monitors[i]->window == client;
+        }
+        if (ours) {
+            continue;
+        }
         // Its state and size change what it covers; a client's window has
         // room for every client's masks.
         XSelectInput(dpy, client, PropertyChangeMask | StructureNotifyMask);

@@ -77,7 +77,10 @@ static int Start(X11Wallpaper *wallpaper, const WallpaperOptions *options)
     wallpaper->gc = XCreateGC(dpy, wallpaper->root, 0, NULL);
     // What the window manager says on the root window, and the monitors.
     XSelectInput(dpy, wallpaper->root, PropertyChangeMask);
-    XRRSelectInput(dpy, wallpaper->root, RRScreenChangeNotifyMask);
+    // A monitor that comes or goes changes the screen's size, or at least a
+    // crtc or an output.
+    XRRSelectInput(dpy, wallpaper->root,
+                   RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
     wallpaper->scale = options->settings.size ? 1.0f : Platform_DisplayScale();
     if (X11_FollowMonitors(wallpaper) != 0) {
         return Fail(wallpaper, "Could not make a window on any monitor");
@@ -143,7 +146,8 @@ static X11Monitor *MonitorOf(X11Wallpaper *wallpaper, Window w)
 static void HandleEvent(X11Wallpaper *wallpaper, XEvent *event, int *restack, int *monitors)
 {
     const X11Atoms *a = &wallpaper->atoms;
-    if (event->type == wallpaper->randr_event + RRScreenChangeNotify) {
+    if (event->type == wallpaper->randr_event + RRScreenChangeNotify ||
+        event->type == wallpaper->randr_event + RRNotify) {
         XRRUpdateConfiguration(event);
         *monitors = 1;
         return;

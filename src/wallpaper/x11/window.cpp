@@ -57,6 +57,10 @@ static int MakeImage(X11Wallpaper *wallpaper, X11Monitor *monitor)
         monitor->image =
             XShmCreateImage(dpy, wallpaper->visual, (unsigned)wallpaper->depth, ZPixmap, NULL,
                             &monitor->shm, (unsigned)monitor->width, (unsigned)monitor->height);
+        if (monitor->image && monitor->image->bits_per_pixel != 32) {
+            XDestroyImage(monitor->image);
+            monitor->image = NULL;
+        }
         if (monitor->image) {
             monitor->shm.shmid = shmget(
                 IPC_PRIVATE, (size_t)monitor->image->bytes_per_line * (size_t)monitor->height,
@@ -87,16 +91,16 @@ static int MakeImage(X11Wallpaper *wallpaper, X11Monitor *monitor)
         }
         wallpaper->shm = 0;
     }
-    char *pixels = (char *)calloc((size_t)monitor->width * (size_t)monitor->height, 4);
-    monitor->image = pixels ? XCreateImage(dpy, wallpaper->visual, (unsigned)wallpaper->depth,
-                                           ZPixmap, 0, pixels, (unsigned)monitor->width,
-                                           (unsigned)monitor->height, 32, monitor->width * 4)
-                            : NULL;
-    if (!monitor->image) {
-        free(pixels);
+    monitor->image = XCreateImage(dpy, wallpaper->visual, (unsigned)wallpaper->depth, ZPixmap, 0,
+                                  NULL, (unsigned)monitor->width, (unsigned)monitor->height, 32, 0);
+    if (!monitor->image || monitor->image->bits_per_pixel != 32) {
+        SDL_Log("The X display keeps other than 32 bits a pixel\n");
         return 0;
     }
-    return 1;
+    // XDestroyImage frees them with the image.
+    monitor->image->data =
+        (char *)calloc((size_t)monitor->image->bytes_per_line, (size_t)monitor->height);
+    return monitor->image->data != NULL;
 }
 
 // What the window manager is to know before the window is mapped.
