@@ -52,10 +52,10 @@ struct Wayland {
 
 static void DropRain(WaylandOutput *output)
 {
-    WallpaperMonitor_Destroy(output->monitor);
-    output->monitor = NULL;
     WaylandPicture_Destroy(output->picture);
     output->picture = NULL;
+    WallpaperMonitor_Destroy(output->monitor);
+    output->monitor = NULL;
 }
 
 static void DropSurface(WaylandOutput *output)
@@ -172,7 +172,11 @@ static void Configure(void *data, struct zwlr_layer_surface_v1 *layer, uint32_t 
 {
     WaylandOutput *output = (WaylandOutput *)data;
     zwlr_layer_surface_v1_ack_configure(layer, serial);
-    if (!output->monitor || (int)width != output->width || (int)height != output->height) {
+    // Anchored to every edge, the compositor gives the output's size; a
+    // size of none leaves the rain as it is.
+    const int sized = width > 0 && height > 0;
+    if (sized &&
+        (!output->monitor || (int)width != output->width || (int)height != output->height)) {
         output->width = (int)width;
         output->height = (int)height;
         MakeRain(output);
