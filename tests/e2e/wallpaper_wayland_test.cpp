@@ -209,6 +209,7 @@ class WallpaperSwayTest : public XServerTest
     void TearDown() override
     {
         program_.Stop(SIGKILL, milliseconds(5000));
+        traced_.Stop(SIGKILL, milliseconds(5000));
     }
 
     // The compositor's socket and sway's own, once both are there.
@@ -265,12 +266,12 @@ class WallpaperSwayTest : public XServerTest
         return Run({"/usr/bin/grim", "-t", "ppm", "-o", output, path}) && LoadPpm(path, frame);
     }
 
-    void StartWallpaper(const EnvChanges &more = {})
+    static void StartWallpaper(Process &wallpaper, const EnvChanges &more = {})
     {
         EnvChanges env = SessionEnv();
         env.insert(more.begin(), more.end());
         std::string error;
-        ASSERT_TRUE(program_.Start({WallpaperPath()}, env, error)) << error;
+        ASSERT_TRUE(wallpaper.Start({WallpaperPath()}, env, error)) << error;
     }
 
     // Waits for rain on `output`, then takes three more looks a frame or
@@ -319,9 +320,13 @@ class WallpaperSwayTest : public XServerTest
                                   RainSettings_Points(&settings, (float)output.scale));
     }
 
+    void ExpectEachOutputsReferenceRain();
+    void ExpectFullScreenStopsThatOutputsFrames();
+
+    // The frames of the one started with WAYLAND_DEBUG.
     int Frames(const char *output)
     {
-        return FramesOn(program_.Stderr(), output);
+        return FramesOn(traced_.Stderr(), output);
     }
 
     static Process *compositor_;
@@ -331,6 +336,7 @@ class WallpaperSwayTest : public XServerTest
     static std::string ipc_;
     static std::string error_;
     Process program_;
+    Process traced_;
 };
 
 Process *WallpaperSwayTest::compositor_ = nullptr;
@@ -343,11 +349,11 @@ std::string WallpaperSwayTest::error_;
 // Each output its own rain at its real pixels, the scaled one with glyphs of
 // twice the points; an output made later gets one too, seeded by its place
 // below the first. (wlroots 0.15 cannot turn a headless output off, so one
-// that goes is not tried here.)
-TEST_F(WallpaperSwayTest, EachOutputShowsItsReferenceRainAndNewOnesTheirs)
+// that goes is not tried here.) SIGTERM ends it with 0.
+void WallpaperSwayTest::ExpectEachOutputsReferenceRain()
 {
     const auto started = Clock::now();
-    ASSERT_NO_FATAL_FAILURE(StartWallpaper());
+    ASSERT_NO_FATAL_FAILURE(StartWallpaper(program_));
     for (int i = 0; i < 2; ++i) {
         milliseconds elapsed{0};
         const std::vector<Frame> looks = LooksAtRain(kOutputs[i], started, elapsed);
@@ -370,17 +376,17 @@ TEST_F(WallpaperSwayTest, EachOutputShowsItsReferenceRainAndNewOnesTheirs)
 // on; once the window is back in its place, the first's frames come again.
 // The frames are counted from the buffers the program hands the compositor,
 // as libwayland logs every request.
-TEST_F(WallpaperSwayTest, AFullScreenWindowStopsThatOutputsFramesOnly)
+void WallpaperSwayTest::ExpectFullScreenStopsThatOutputsFrames()
 {
     ASSERT_TRUE(Sway("focus output HEADLESS-1"));
-    ASSERT_NO_FATAL_FAILURE(StartWallpaper({{"WAYLAND_DEBUG", std::string("client")}}));
+    ASSERT_NO_FATAL_FAILURE(StartWallpaper(traced_, {{"WAYLAND_DEBUG", std::string("client")}}));
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return program_.HasExited() || (Frames("HEADLESS-1") > 5 && Frames("HEADLESS-2") > 5);
+            return traced_.HasExited() || (Frames("HEADLESS-1") > 5 && Frames("HEADLESS-2") > 5);
         },
         Scaled(milliseconds(10000))))
-        << "no frames; wallpaper " << program_.DescribeEnd();
-    ASSERT_TRUE(program_.Running()) << program_.DescribeEnd();
+        << "no frames; wallpaper " << traced_.DescribeEnd();
+    ASSERT_TRUE(traced_.Running()) << traced_.DescribeEnd();
 
     // weston's flower: a plain xdg-shell client.
     Process window;
@@ -407,6 +413,14 @@ TEST_F(WallpaperSwayTest, AFullScreenWindowStopsThatOutputsFramesOnly)
                           Scaled(milliseconds(10000))))
         << "no frames once the window left full screen";
     window.Stop(SIGTERM, milliseconds(5000));
+}
+
+// One sway for both, started once: its outputs as it made them, the third
+// made by the first half.
+TEST_F(WallpaperSwayTest, DrawsEachOutputsRainAndNoneUnderAFullScreenWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(ExpectEachOutputsReferenceRain());
+    ASSERT_NO_FATAL_FAILURE(ExpectFullScreenStopsThatOutputsFrames());
 }
 
 }  // namespace
