@@ -400,12 +400,32 @@ void WallpaperSwayTest::ExpectFullScreenStopsThatOutputsFrames()
     ASSERT_TRUE(Run({"/usr/bin/swaymsg", "-t", "get_tree"}, &tree));
     ASSERT_NE(tree.find("\"fullscreen_mode\": 1"), std::string::npos) << tree;
 
-    const int covered = Frames("HEADLESS-1"), other = Frames("HEADLESS-2");
+    // sway covers the output once the window has drawn itself at its new
+    // size: until then the wallpaper's frames go on. Stopped means none, or
+    // the one asked for before, while the other output draws 15.
+    int covered = Frames("HEADLESS-1"), other = Frames("HEADLESS-2");
+    const bool stopped = WaitUntil(
+        [&] {
+            const int now = Frames("HEADLESS-1"), beside = Frames("HEADLESS-2");
+            if (beside < other + 15) {
+                return false;
+            }
+            if (now <= covered + 1) {
+                return true;
+            }
+            covered = now;
+            other = beside;
+            return false;
+        },
+        Scaled(milliseconds(10000)));
+    ASSERT_TRUE(stopped) << "frames go on under a full-screen window";
+    // And stay stopped while the other output draws 30 more.
+    covered = Frames("HEADLESS-1");
+    other = Frames("HEADLESS-2");
     ASSERT_TRUE(
         WaitUntil([&] { return Frames("HEADLESS-2") >= other + 30; }, Scaled(milliseconds(10000))))
         << "the other output's frames stopped too";
-    // One frame asked for before the window came may still be drawn.
-    EXPECT_LE(Frames("HEADLESS-1") - covered, 1) << "frames under a full-screen window";
+    EXPECT_EQ(Frames("HEADLESS-1"), covered) << "frames under a full-screen window";
 
     ASSERT_TRUE(Sway(criteria + "fullscreen disable"));
     const int uncovered = Frames("HEADLESS-1");
