@@ -26,6 +26,14 @@ cpu_ticks() {
     awk '{ print $14 + $15 }' "/proc/$1/stat"
 }
 
+# Nanoseconds on a processor and context switches (each a wake-up or a
+# preemption) of all the process's threads.
+run_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ n += $1 } END { print n }'; }
+switches() {
+    cat /proc/"$1"/task/*/status |
+        awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n }'
+}
+
 # Measures one program (the arguments after the first) for $seconds after
 # $warmup, beside the X server whose process is $server: prints "<share of a core in %> <frames a second> <X server's share
 # in %>", the frames counted only when the first argument is 1 (the probe's

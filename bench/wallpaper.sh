@@ -77,14 +77,6 @@ for row in "${cases[@]}"; do
     done
 done
 
-# Nanoseconds on a processor and context switches (each a wake-up or a
-# preemption) of all the process's threads.
-run_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ n += $1 } END { print n }'; }
-switches() {
-    cat /proc/"$1"/task/*/status |
-        awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n }'
-}
-
 echo "== one 1280x1024 monitor under a full-screen window, ${covered_seconds} s"
 start_server 1280x1024
 openbox --sm-disable >/dev/null 2>&1 &

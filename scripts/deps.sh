@@ -46,7 +46,13 @@ add_architecture() {
 SDL_DEV_PACKAGES=(libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev)
 # dpkg-dev: the release build takes its hardening flags from dpkg-buildflags.
 BUILD_PACKAGES=(cmake g++ make pkg-config "${SDL_DEV_PACKAGES[@]}" libgl1-mesa-dri dpkg-dev)
+# The wallpaper's Wayland side: libwayland-client, the protocols it speaks
+# and wayland-scanner, which turns them into code.
+WAYLAND_DEV_PACKAGES=(libwayland-dev wayland-protocols libwayland-bin)
+BUILD_PACKAGES+=("${WAYLAND_DEV_PACKAGES[@]}")
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth weston tmux libvterm-dev)
+# Headless sway with grim, which reads its outputs, for the wallpaper's tests.
+TEST_PACKAGES+=(sway grim)
 # The terminal programs bench/term.sh runs beside tevrin-term; not for CI.
 TERM_BENCH_PACKAGES=(cmatrix neo-cli tmux)
 LINT_PACKAGES=(clang-format clang-tidy)
@@ -72,7 +78,8 @@ WEB_PACKAGES=(emscripten ninja-build dpkg-dev)
 WEB_TEST_PACKAGES=(chromium python3)
 # dpkg-shlibdeps (dpkg-dev) and file work out a cross-built package's dependencies.
 cross_packages() { # architecture
-    echo cmake make pkg-config dpkg-dev file "crossbuild-essential-$1" "${SDL_DEV_PACKAGES[@]/%/:$1}"
+    echo cmake make pkg-config dpkg-dev file "crossbuild-essential-$1" "${SDL_DEV_PACKAGES[@]/%/:$1}" \
+        "libwayland-dev:$1" wayland-protocols libwayland-bin
 }
 
 # What .ci/run's stages need, in two apt runs instead of one or two a stage.

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -357,6 +358,21 @@ TEST_F(WaylandTest, SaverCoversTheOutputAndEndsOnAKey)
     XTestFakeKeyEvent(dpy, space, False, CurrentTime);
     XSync(dpy, False);
     ExpectCleanExit(Scaled(milliseconds(5000)));
+}
+
+// The wallpaper needs the layer shell, which weston has not: one line says
+// so, and it ends with 1 before it makes a surface.
+TEST_F(WaylandTest, WallpaperSaysTheCompositorHasNoLayerShell)
+{
+    const char *wallpaper = getenv("TEVRIN_WALLPAPER_EXE");
+    ASSERT_TRUE(wallpaper && *wallpaper) << "TEVRIN_WALLPAPER_EXE is not set";
+    std::string error;
+    ASSERT_TRUE(program_.Start({wallpaper}, WaylandEnv(), error)) << error;
+    ASSERT_TRUE(program_.WaitForExit(Scaled(milliseconds(10000)))) << "it runs on without one";
+    EXPECT_TRUE(program_.ExitedWith(1)) << program_.DescribeEnd();
+    const std::string said = program_.Stderr();
+    EXPECT_NE(said.find("no layer shell"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 }  // namespace
