@@ -66,13 +66,16 @@ const loader =
 const blank = "tevrin-test-blank.html";
 
 // Serves `directory` over HTTP as any static web server does, and pages of
-// the tests' own (`pages`, name to HTML). offline(true) drops every
-// connection, as a machine without a network does.
+// the tests' own (`pages`, name to HTML). setOffline(true) drops every
+// connection, as a machine without a network does; setOffline(false) returns
+// the paths asked for in between.
 export async function serve(directory = site, pages = {}) {
   let offline = false;
+  let asked = [];
   const sockets = new Set();
   const server = http.createServer((req, res) => {
     if (offline) {
+      asked.push(new URL(req.url, address).pathname);
       req.socket.destroy();
       return;
     }
@@ -115,6 +118,9 @@ export async function serve(directory = site, pages = {}) {
     setOffline(on) {
       offline = on;
       if (on) for (const s of sockets) s.destroy();
+      const was = asked;
+      asked = [];
+      return was;
     },
     close() {
       for (const s of sockets) s.destroy();
@@ -170,9 +176,10 @@ class Page {
     fs.writeFileSync(file, cut(data, clip, innerWidth));
     return file;
   }
-  // The server answers nothing, or again, as the network goes and comes.
+  // The server answers nothing, or again, as the network goes and comes;
+  // back online, what the page asked it for in between.
   async offline(on) {
-    this.server.setOffline(on);
+    return this.server.setOffline(on);
   }
 }
 
@@ -242,7 +249,7 @@ class PuppeteerPage extends Page {
     return this.page.mouse.click(x, y);
   }
   doubleClick(x, y) {
-    return this.page.mouse.click(x, y, { clickCount: 2 });
+    return this.page.mouse.click(x, y, { count: 2 });
   }
   async reload() {
     await this.page.reload();
@@ -449,15 +456,19 @@ class WebKitPage extends Page {
   async picture() {
     return Buffer.from(await this.driver.command("GET", "/screenshot"), "base64");
   }
-  // The window is the viewport and the browser's bar: the rect that gives
-  // the viewport asked for is found by trying.
+  // The window is the viewport and the browser's bar, whose size is learnt
+  // once: a page sees one resize, to the size asked for.
   async resize(width, height) {
     this.size = [width, height];
-    let rect = { width, height };
+    const [barWidth, barHeight] = this.driver.bar || [0, 0];
+    let rect = { width: width + barWidth, height: height + barHeight };
     for (let tries = 0; tries < 3; tries++) {
       await this.driver.command("POST", "/window/rect", rect);
       const inner = await this.waitFor(() => [innerWidth, innerHeight]);
-      if (inner[0] === width && inner[1] === height) return;
+      if (inner[0] === width && inner[1] === height) {
+        this.driver.bar = [rect.width - width, rect.height - height];
+        return;
+      }
       rect = { width: rect.width + width - inner[0], height: rect.height + height - inner[1] };
       await sleep(100);
     }

@@ -185,18 +185,22 @@ test("the saver draws from its cache with no network", { skip: lacks("offline") 
     fs.readFileSync(path.join(root, "CMakeLists.txt"), "utf8"))[1];
   assert.deepEqual(await page.evaluate(() => caches.keys()), [`tevrin-saver-${version}`]);
 
+  // The server drops every connection: the page, the program and all they
+  // load come from the worker's cache, or not at all.
   await page.offline(true);
+  let asked;
   try {
     await page.reload();
     await page.waitFor(() => window.tevrinFrames > 0, { timeout: 60000 });
     assert.equal(await page.title(), "Tevrin");
-    const fromWorker = await page.evaluate(() =>
-      performance.getEntriesByType("resource").filter((e) => e.name.endsWith(".wasm"))
-        .map((e) => e.workerStart > 0));
-    assert.deepEqual(fromWorker, [true], "the program did not come through the service worker");
+    assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null),
+      "no service worker controls the page");
   } finally {
-    await page.offline(false);
+    asked = await page.offline(false);
   }
+  const kept = ["saver.html", "module.js", "tevrin-saver.js", "tevrin-saver.wasm"];
+  assert.deepEqual(asked.filter((a) => kept.some((k) => a.endsWith("/" + k))), [],
+    "asked the network for what the worker keeps");
   await page.close();
   assert.deepEqual(await errors(page), []);
 });
