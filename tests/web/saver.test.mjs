@@ -30,12 +30,14 @@ function countFrames() {
   };
 }
 
-async function open(query = "", viewport = { width: 1280, height: 720, ratio: 2 }) {
+async function open(query = "", viewport = large) {
   const page = await browser().open(saver + query, { ...viewport, setup: countFrames });
   await page.waitFor(() => window.tevrinFrames > 0, { timeout: 60000 });
   return page;
 }
 const small = { width: 640, height: 360, ratio: 1 };
+// At a ratio of 2 a tick changes four times the pixels (2560 x 1440).
+const large = { width: 1280, height: 720, ratio: 2 };
 
 const frames = (page) => page.evaluate(() => [window.tevrinFrames, performance.now()]);
 
@@ -114,19 +116,22 @@ test("the saver takes ?glow=60&charset=film and paints it as the reference draws
 
 // Frames over five seconds: one a tick, never one a refresh of the display.
 const rates = [
-  { query: "", expect: 150, within: 10 },
-  { query: "?speed=60", expect: 300, within: 20 },
+  { query: "", viewport: small, expect: 150, within: 10 },
+  { query: "?speed=60", viewport: small, expect: 300, within: 20 },
+  { query: "", viewport: large, expect: 150, within: 10 },
 ];
 
-for (const { query, expect, within } of rates) {
-  test(`the saver at ${query || "its default speed"} draws ${expect} ± ${within} frames in 5 s`, async () => {
-    const page = await open(query, small);
+for (const { query, viewport, expect, within } of rates) {
+  test(`the saver at ${query || "its default speed"}, ${viewport.width} x ${viewport.height} at a ` +
+    `ratio of ${viewport.ratio}, draws ${expect} ± ${within} frames in 5 s`, async () => {
+    const page = await open(query, viewport);
     await sleep(1000);
     const [n0, t0] = await frames(page);
     await sleep(5000);
     const [n1, t1] = await frames(page);
     const drawn = ((n1 - n0) * 5000) / (t1 - t0);
-    console.log(`${query || "default"}: ${n1 - n0} frames in ${(t1 - t0).toFixed(0)} ms`);
+    console.log(`${engine} ${query || "default"} at ${viewport.ratio}: ${n1 - n0} frames in ` +
+      `${(t1 - t0).toFixed(0)} ms`);
     assert.ok(Math.abs(drawn - expect) <= within, `${drawn.toFixed(1)} frames in 5 s`);
     await page.close();
     assert.deepEqual(await errors(page), []);
