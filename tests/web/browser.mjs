@@ -554,6 +554,15 @@ async function launchWebKit() {
   };
 }
 
+// A setup for open(): the page gets no WebGL, as in a browser where it is
+// switched off or that has no display to draw on.
+export function noWebGL() {
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+    return /webgl/.test(kind) ? null : getContext.call(this, kind, ...rest);
+  };
+}
+
 // Starts the engine `name` (TEVRIN_BROWSER's by default). Its open(server,
 // url, {width, height, ratio, setup}) shows the page at `url` in a viewport
 // of width x height CSS pixels at a device pixel ratio of `ratio`, with

@@ -9,7 +9,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 import { PNG } from "pngjs";
-import { address, artifacts, engine, matcher, useBrowser } from "./browser.mjs";
+import { address, artifacts, engine, matcher, noWebGL, useBrowser } from "./browser.mjs";
 
 const W = 800;
 const H = 600;
@@ -147,8 +147,10 @@ for (const { query, shot } of addresses) {
   });
 }
 
-// Addresses the program refuses, and what its one line must say.
+// Addresses the program refuses, a browser it cannot draw in, and what its
+// one line must say.
 const refused = [
+  { query: "", what: "a browser with no WebGL", setup: noWebGL, says: ["no WebGL,"] },
   { query: "?speed=0", says: ["--speed", "1 to 120", '"0"'] },
   { query: "?glow=101", says: ["--glow", "0 to 100", '"101"'] },
   { query: "?colour=red", says: ['"--colour=red"', "--help"] },
@@ -156,9 +158,9 @@ const refused = [
   { query: "?chars=%E2%98%83", says: ["--chars", '"\u2603"', "U+2603"] },
 ];
 
-for (const { query, says } of refused) {
-  test(`the page shows ${query}'s one line in place of the rain and in the console`, async () => {
-    const page = await open(null, query);
+for (const { query, what, setup, says } of refused) {
+  test(`the page shows its one line for ${what || query} in place of the rain and in the console`, async () => {
+    const page = await open(setup, query);
     const shown = await page.waitFor(() => document.querySelector("pre#message")?.textContent,
       { timeout: 60000 });
     for (const words of says) assert.ok(shown.includes(words), `${JSON.stringify(shown)}: no ${words}`);

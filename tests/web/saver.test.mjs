@@ -9,7 +9,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
-import { address, artifacts, engine, lacks, matcher, root, useBrowser } from "./browser.mjs";
+import { address, artifacts, engine, lacks, matcher, noWebGL, root, useBrowser } from "./browser.mjs";
 
 const saver = address + "saver.html";
 // SwiftShader and Mesa round a few half-way blends a level apart (see
@@ -237,14 +237,23 @@ test("the saver's pointer hides when it stops moving", async () => {
   assert.deepEqual(await errors(page), []);
 });
 
-test("the saver shows a setting it cannot take in place of the rain", async () => {
-  const page = await browser().open(saver + "?speed=0");
-  const shown = await page.waitFor(() => document.querySelector("pre#message")?.textContent,
-    { timeout: 60000 });
-  for (const words of ["--speed", "1 to 120", '"0"']) assert.ok(shown.includes(words), shown);
-  assert.equal(await page.evaluate(() => document.querySelectorAll("canvas").length), 0,
-    "a canvas beside the line");
-  await page.close();
-  assert.ok((await page.messages()).some((m) => m.type === "error" && m.text === shown),
-    "not in the console");
-});
+// A setting it cannot take, a browser it cannot draw in.
+const refused = [
+  { query: "?speed=0", says: ["--speed", "1 to 120", '"0"'] },
+  { query: "", what: "a browser with no WebGL", setup: noWebGL, says: ["no WebGL 2,"] },
+];
+
+for (const { query, what, setup, says } of refused) {
+  test(`the saver shows its one line for ${what || query} in place of the rain`, async () => {
+    const page = await browser().open(saver + query, { setup });
+    const shown = await page.waitFor(() => document.querySelector("pre#message")?.textContent,
+      { timeout: 60000 });
+    for (const words of says) assert.ok(shown.includes(words), shown);
+    assert.ok(!shown.includes("\n"), `more than one line: ${JSON.stringify(shown)}`);
+    assert.equal(await page.evaluate(() => document.querySelectorAll("canvas").length), 0,
+      "a canvas beside the line");
+    await page.close();
+    assert.ok((await page.messages()).some((m) => m.type === "error" && m.text === shown),
+      "not in the console");
+  });
+}
