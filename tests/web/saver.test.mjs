@@ -115,17 +115,20 @@ test("the saver takes ?glow=60&charset=film and paints it as the reference draws
 });
 
 // Frames over five seconds: one a tick, never one a refresh of the display.
+// Counted from `after` ms past the first frame: until the columns have
+// fallen the height of the window, some ticks change nothing in sight and
+// draw no frame (at 1440 pixels, 130 frames in the 5 s after the first).
 const rates = [
-  { query: "", viewport: small, expect: 150, within: 10 },
-  { query: "?speed=60", viewport: small, expect: 300, within: 20 },
-  { query: "", viewport: large, expect: 150, within: 10 },
+  { query: "", viewport: small, after: 1000, expect: 150, within: 10 },
+  { query: "?speed=60", viewport: small, after: 1000, expect: 300, within: 20 },
+  { query: "", viewport: large, after: 4000, expect: 150, within: 10 },
 ];
 
-for (const { query, viewport, expect, within } of rates) {
+for (const { query, viewport, after, expect, within } of rates) {
   test(`the saver at ${query || "its default speed"}, ${viewport.width} x ${viewport.height} at a ` +
     `ratio of ${viewport.ratio}, draws ${expect} ± ${within} frames in 5 s`, async () => {
     const page = await open(query, viewport);
-    await sleep(1000);
+    await sleep(after);
     const [n0, t0] = await frames(page);
     await sleep(5000);
     const [n1, t1] = await frames(page);
