@@ -456,15 +456,24 @@ class WebKitPage extends Page {
   async picture() {
     return Buffer.from(await this.driver.command("GET", "/screenshot"), "base64");
   }
-  // The window is the viewport and the browser's bar, whose size is learnt
-  // once: a page sees one resize, to the size asked for.
+  // The window is the viewport and the browser's bar: a page sees one
+  // resize, to the size asked for.
   async resize(width, height) {
     this.size = [width, height];
-    const [barWidth, barHeight] = this.driver.bar || [0, 0];
+    this.driver.bar ||= await this.evaluate(() => [outerWidth - innerWidth, outerHeight - innerHeight]);
+    const [barWidth, barHeight] = this.driver.bar;
     let rect = { width: width + barWidth, height: height + barHeight };
     for (let tries = 0; tries < 3; tries++) {
       await this.driver.command("POST", "/window/rect", rect);
-      const inner = await this.waitFor(() => [innerWidth, innerHeight]);
+      // The page learns its new size a moment later, on a busy machine later
+      // still.
+      let inner;
+      try {
+        inner = await this.waitFor((w, h) => innerWidth === w && innerHeight === h && [w, h],
+          { timeout: 3000 }, width, height);
+      } catch {
+        inner = await this.evaluate(() => [innerWidth, innerHeight]);
+      }
       if (inner[0] === width && inner[1] === height) {
         this.driver.bar = [rect.width - width, rect.height - height];
         return;

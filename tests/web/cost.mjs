@@ -11,7 +11,9 @@
 import fs from "node:fs";
 import { address, engines, launch, serve, site } from "./browser.mjs";
 
-const warmUp = 3000;
+// Until the columns have fallen the height of the window some ticks change
+// nothing in sight and draw no frame: at 1440 pixels that takes 4 s.
+const warmUp = 5000;
 const span = Number(process.env.TEVRIN_COST_SPAN || 10000);
 const rounds = Number(process.env.TEVRIN_COST_ROUNDS || 3);
 const which = (process.env.TEVRIN_COST_ENGINES || engines.join(",")).split(",");

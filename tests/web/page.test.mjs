@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Zlib
-// The web build in the browser engine browser.mjs starts: its title and canvas, pixels matching
-// the reference drawing (judged by tevrin_web_match from the native build),
-// moving rain, the frame-rate counter, the console, and the settings the
-// page's address gives.
+// The web build in the engine browser.mjs starts: its title and canvas,
+// pixels matching the reference drawing (judged by tevrin_web_match from the
+// native build), moving rain, the frame-rate counter, the console, the
+// settings the page's address gives, and a browser without WebGL.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -18,9 +18,10 @@ const H = 600;
 const corner = { w: 100, h: 21, numberX: 50 };
 // The matcher draws with OpenGL ES 2 under Mesa (WebGL is OpenGL ES 2), so
 // that blending rounds as the page's does; SDL's software renderer rounds some
-// blended edges a level or more apart. SwiftShader and Mesa still round a few
-// half-way blends apart: up to a few dozen pixels of a frame, by one level
-// (0 to 26 seen). A wrong tick differs by whole glyphs, far beyond this.
+// blended edges a level or more apart. Each engine (SwiftShader in Chromium,
+// Mesa in Firefox and WebKit) still rounds a few half-way blends apart: up to
+// a few dozen pixels of a frame, by one level (0 to 26 seen). A wrong tick
+// differs by whole glyphs, far beyond this.
 const tolerance = 1;
 
 const browser = useBrowser();

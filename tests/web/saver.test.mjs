@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: Zlib
-// The saver's page in the browser engine browser.mjs starts: the whole window in device pixels,
-// equal to the reference drawing before and after a resize; one frame a tick
-// and none while hidden, the rain keeping its clock; offline from its service
-// worker and installable; full screen on a double click or F, out with
-// Escape; the pointer hidden when still; a setting it cannot take shown.
+// The saver's page in the engine browser.mjs starts: the whole window in
+// device pixels, equal to the reference drawing before and after a resize;
+// one frame a tick and none while hidden, the rain keeping its clock; offline
+// from its service worker and installable; full screen on a double click or
+// F, out with Escape; the pointer hidden when still; a setting it cannot
+// take, and a browser without WebGL 2, shown.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
-import { address, artifacts, engine, lacks, matcher, noWebGL, root, useBrowser } from "./browser.mjs";
+import {
+  address, artifacts, engine, lacks, matcher, noWebGL, root, useBrowser,
+} from "./browser.mjs";
 
 const saver = address + "saver.html";
-// SwiftShader and Mesa round a few half-way blends a level apart (see
+// Each engine rounds a few half-way blends a level apart from Mesa (see
 // page.test.mjs); a wrong tick differs by whole glyphs.
 const tolerance = 1;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -36,7 +39,6 @@ async function open(query = "", viewport = large) {
   return page;
 }
 const small = { width: 640, height: 360, ratio: 1 };
-// At a ratio of 2 a tick changes four times the pixels (2560 x 1440).
 const large = { width: 1280, height: 720, ratio: 2 };
 
 const frames = (page) => page.evaluate(() => [window.tevrinFrames, performance.now()]);
@@ -115,26 +117,22 @@ test("the saver takes ?glow=60&charset=film and paints it as the reference draws
 });
 
 // Frames over five seconds: one a tick, never one a refresh of the display.
-// Counted from `after` ms past the first frame: until the columns have
-// fallen the height of the window, some ticks change nothing in sight and
-// draw no frame (at 1440 pixels, 130 frames in the 5 s after the first).
+// (Whether a frame of 2560 x 1440 fits in a tick depends on the machine's
+// free cores: npm run cost counts those frames in each engine.)
 const rates = [
-  { query: "", viewport: small, after: 1000, expect: 150, within: 10 },
-  { query: "?speed=60", viewport: small, after: 1000, expect: 300, within: 20 },
-  { query: "", viewport: large, after: 4000, expect: 150, within: 10 },
+  { query: "", expect: 150, within: 10 },
+  { query: "?speed=60", expect: 300, within: 20 },
 ];
 
-for (const { query, viewport, after, expect, within } of rates) {
-  test(`the saver at ${query || "its default speed"}, ${viewport.width} x ${viewport.height} at a ` +
-    `ratio of ${viewport.ratio}, draws ${expect} ± ${within} frames in 5 s`, async () => {
-    const page = await open(query, viewport);
-    await sleep(after);
+for (const { query, expect, within } of rates) {
+  test(`the saver at ${query || "its default speed"} draws ${expect} ± ${within} frames in 5 s`, async () => {
+    const page = await open(query, small);
+    await sleep(1000);
     const [n0, t0] = await frames(page);
     await sleep(5000);
     const [n1, t1] = await frames(page);
     const drawn = ((n1 - n0) * 5000) / (t1 - t0);
-    console.log(`${engine} ${query || "default"} at ${viewport.ratio}: ${n1 - n0} frames in ` +
-      `${(t1 - t0).toFixed(0)} ms`);
+    console.log(`${engine} ${query || "default"}: ${n1 - n0} frames in ${(t1 - t0).toFixed(0)} ms`);
     assert.ok(Math.abs(drawn - expect) <= within, `${drawn.toFixed(1)} frames in 5 s`);
     await page.close();
     assert.deepEqual(await errors(page), []);
