@@ -75,7 +75,9 @@ WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-win32
     binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev ninja-build dpkg-dev xz-utils wixl python3)
 WINE_PACKAGES=(wine wine64 xvfb xauth xdotool x11-utils imagemagick msitools python3 tmux)
 WEB_PACKAGES=(emscripten ninja-build dpkg-dev)
-WEB_TEST_PACKAGES=(chromium python3)
+# The three browser engines the pages are tested in (webkit2gtk-driver brings
+# WebKitGTK's MiniBrowser).
+WEB_TEST_PACKAGES=(chromium firefox-esr webkit2gtk-driver)
 # dpkg-shlibdeps (dpkg-dev) and file work out a cross-built package's dependencies.
 cross_packages() { # architecture
     echo cmake make pkg-config dpkg-dev file "crossbuild-essential-$1" "${SDL_DEV_PACKAGES[@]/%/:$1}" \

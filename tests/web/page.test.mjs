@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: Zlib
-// The web build in the browser engine browser.mjs starts: its title and canvas, pixels matching
-// the reference drawing (judged by tevrin_web_match from the native build),
-// moving rain, the frame-rate counter, the console, and the settings the
-// page's address gives.
+// The web build in the engine browser.mjs starts: its title and canvas,
+// pixels matching the reference drawing (judged by tevrin_web_match from the
+// native build), moving rain, the frame-rate counter, the console, the
+// settings the page's address gives, and a browser without WebGL.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 import { PNG } from "pngjs";
-import { address, artifacts, engine, matcher, useBrowser } from "./browser.mjs";
+import { address, artifacts, engine, matcher, noWebGL, useBrowser } from "./browser.mjs";
 
 const W = 800;
 const H = 600;
@@ -18,9 +18,10 @@ const H = 600;
 const corner = { w: 100, h: 21, numberX: 50 };
 // The matcher draws with OpenGL ES 2 under Mesa (WebGL is OpenGL ES 2), so
 // that blending rounds as the page's does; SDL's software renderer rounds some
-// blended edges a level or more apart. SwiftShader and Mesa still round a few
-// half-way blends apart: up to a few dozen pixels of a frame, by one level
-// (0 to 26 seen). A wrong tick differs by whole glyphs, far beyond this.
+// blended edges a level or more apart. Each engine (SwiftShader in Chromium,
+// Mesa in Firefox and WebKit) still rounds a few half-way blends apart: up to
+// a few dozen pixels of a frame, by one level (0 to 26 seen). A wrong tick
+// differs by whole glyphs, far beyond this.
 const tolerance = 1;
 
 const browser = useBrowser();
@@ -147,8 +148,10 @@ for (const { query, shot } of addresses) {
   });
 }
 
-// Addresses the program refuses, and what its one line must say.
+// Addresses the program refuses, a browser it cannot draw in, and what its
+// one line must say.
 const refused = [
+  { query: "", what: "a browser with no WebGL", setup: noWebGL, says: ["no WebGL,"] },
   { query: "?speed=0", says: ["--speed", "1 to 120", '"0"'] },
   { query: "?glow=101", says: ["--glow", "0 to 100", '"101"'] },
   { query: "?colour=red", says: ['"--colour=red"', "--help"] },
@@ -156,9 +159,9 @@ const refused = [
   { query: "?chars=%E2%98%83", says: ["--chars", '"\u2603"', "U+2603"] },
 ];
 
-for (const { query, says } of refused) {
-  test(`the page shows ${query}'s one line in place of the rain and in the console`, async () => {
-    const page = await open(null, query);
+for (const { query, what, setup, says } of refused) {
+  test(`the page shows its one line for ${what || query} in place of the rain and in the console`, async () => {
+    const page = await open(setup, query);
     const shown = await page.waitFor(() => document.querySelector("pre#message")?.textContent,
       { timeout: 60000 });
     for (const words of says) assert.ok(shown.includes(words), `${JSON.stringify(shown)}: no ${words}`);

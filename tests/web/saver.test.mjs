@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: Zlib
-// The saver's page in the browser engine browser.mjs starts: the whole window in device pixels,
-// equal to the reference drawing before and after a resize; one frame a tick
-// and none while hidden, the rain keeping its clock; offline from its service
-// worker and installable; full screen on a double click or F, out with
-// Escape; the pointer hidden when still; a setting it cannot take shown.
+// The saver's page in the engine browser.mjs starts: the whole window in
+// device pixels, equal to the reference drawing before and after a resize;
+// one frame a tick and none while hidden, the rain keeping its clock; offline
+// from its service worker and installable; full screen on a double click or
+// F, out with Escape; the pointer hidden when still; a setting it cannot
+// take, and a browser without WebGL 2, shown.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
-import { address, artifacts, engine, lacks, matcher, root, useBrowser } from "./browser.mjs";
+import {
+  address, artifacts, engine, lacks, matcher, noWebGL, root, useBrowser,
+} from "./browser.mjs";
 
 const saver = address + "saver.html";
-// SwiftShader and Mesa round a few half-way blends a level apart (see
+// Each engine rounds a few half-way blends a level apart from Mesa (see
 // page.test.mjs); a wrong tick differs by whole glyphs.
 const tolerance = 1;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -30,12 +33,13 @@ function countFrames() {
   };
 }
 
-async function open(query = "", viewport = { width: 1280, height: 720, ratio: 2 }) {
+async function open(query = "", viewport = large) {
   const page = await browser().open(saver + query, { ...viewport, setup: countFrames });
   await page.waitFor(() => window.tevrinFrames > 0, { timeout: 60000 });
   return page;
 }
 const small = { width: 640, height: 360, ratio: 1 };
+const large = { width: 1280, height: 720, ratio: 2 };
 
 const frames = (page) => page.evaluate(() => [window.tevrinFrames, performance.now()]);
 
@@ -113,6 +117,8 @@ test("the saver takes ?glow=60&charset=film and paints it as the reference draws
 });
 
 // Frames over five seconds: one a tick, never one a refresh of the display.
+// (Whether a frame of 2560 x 1440 fits in a tick depends on the machine's
+// free cores: npm run cost counts those frames in each engine.)
 const rates = [
   { query: "", expect: 150, within: 10 },
   { query: "?speed=60", expect: 300, within: 20 },
@@ -126,7 +132,7 @@ for (const { query, expect, within } of rates) {
     await sleep(5000);
     const [n1, t1] = await frames(page);
     const drawn = ((n1 - n0) * 5000) / (t1 - t0);
-    console.log(`${query || "default"}: ${n1 - n0} frames in ${(t1 - t0).toFixed(0)} ms`);
+    console.log(`${engine} ${query || "default"}: ${n1 - n0} frames in ${(t1 - t0).toFixed(0)} ms`);
     assert.ok(Math.abs(drawn - expect) <= within, `${drawn.toFixed(1)} frames in 5 s`);
     await page.close();
     assert.deepEqual(await errors(page), []);
@@ -185,18 +191,22 @@ test("the saver draws from its cache with no network", { skip: lacks("offline") 
     fs.readFileSync(path.join(root, "CMakeLists.txt"), "utf8"))[1];
   assert.deepEqual(await page.evaluate(() => caches.keys()), [`tevrin-saver-${version}`]);
 
+  // The server drops every connection: the page, the program and all they
+  // load come from the worker's cache, or not at all.
   await page.offline(true);
+  let asked;
   try {
     await page.reload();
     await page.waitFor(() => window.tevrinFrames > 0, { timeout: 60000 });
     assert.equal(await page.title(), "Tevrin");
-    const fromWorker = await page.evaluate(() =>
-      performance.getEntriesByType("resource").filter((e) => e.name.endsWith(".wasm"))
-        .map((e) => e.workerStart > 0));
-    assert.deepEqual(fromWorker, [true], "the program did not come through the service worker");
+    assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null),
+      "no service worker controls the page");
   } finally {
-    await page.offline(false);
+    asked = await page.offline(false);
   }
+  const kept = ["saver.html", "module.js", "tevrin-saver.js", "tevrin-saver.wasm"];
+  assert.deepEqual(asked.filter((a) => kept.some((k) => a.endsWith("/" + k))), [],
+    "asked the network for what the worker keeps");
   await page.close();
   assert.deepEqual(await errors(page), []);
 });
@@ -228,14 +238,23 @@ test("the saver's pointer hides when it stops moving", async () => {
   assert.deepEqual(await errors(page), []);
 });
 
-test("the saver shows a setting it cannot take in place of the rain", async () => {
-  const page = await browser().open(saver + "?speed=0");
-  const shown = await page.waitFor(() => document.querySelector("pre#message")?.textContent,
-    { timeout: 60000 });
-  for (const words of ["--speed", "1 to 120", '"0"']) assert.ok(shown.includes(words), shown);
-  assert.equal(await page.evaluate(() => document.querySelectorAll("canvas").length), 0,
-    "a canvas beside the line");
-  await page.close();
-  assert.ok((await page.messages()).some((m) => m.type === "error" && m.text === shown),
-    "not in the console");
-});
+// A setting it cannot take, a browser it cannot draw in.
+const refused = [
+  { query: "?speed=0", says: ["--speed", "1 to 120", '"0"'] },
+  { query: "", what: "a browser with no WebGL", setup: noWebGL, says: ["no WebGL 2,"] },
+];
+
+for (const { query, what, setup, says } of refused) {
+  test(`the saver shows its one line for ${what || query} in place of the rain`, async () => {
+    const page = await browser().open(saver + query, { setup });
+    const shown = await page.waitFor(() => document.querySelector("pre#message")?.textContent,
+      { timeout: 60000 });
+    for (const words of says) assert.ok(shown.includes(words), shown);
+    assert.ok(!shown.includes("\n"), `more than one line: ${JSON.stringify(shown)}`);
+    assert.equal(await page.evaluate(() => document.querySelectorAll("canvas").length), 0,
+      "a canvas beside the line");
+    await page.close();
+    assert.ok((await page.messages()).some((m) => m.type === "error" && m.text === shown),
+      "not in the console");
+  });
+}

@@ -184,3 +184,20 @@ Tevrin.value = function (name) {
   Module._free(buffer);
   return text ? Module.UTF8ToString(text) : null;
 };
+
+// The program draws with WebGL, the saver's page with WebGL 2 (the canvas's
+// data-webgl says which). A browser that gives the page none (switched off,
+// or with no display to draw on) is told of in the same way, and the program
+// does not start.
+(function () {
+  var kind = Module.canvas.dataset.webgl || "webgl";
+  var probe = document.createElement("canvas").getContext(kind);
+  if (probe) {
+    var lose = probe.getExtension("WEBGL_lose_context");
+    if (lose) lose.loseContext();
+    return;
+  }
+  Module.noInitialRun = true;
+  Module.tell("This browser gives the page no " + (kind === "webgl2" ? "WebGL 2" : "WebGL") +
+              ", which Tevrin draws with", true);
+})();
