@@ -119,7 +119,14 @@ class WebKitPage extends Page {
     page.driver = browser.driver;
     page.log = [];
     // What runs before the page's scripts is kept where the page's own
-    // script (the server's loader) finds it.
+    // script (the server's loader) finds it. A page opened from a file, as
+    // the wallpaper hosts open theirs, has no loader and gets none.
+    if (url.startsWith("file:")) {
+      if (setup) throw new Error("a script before the page's own needs the test server's loader");
+      await page.resize(width, height);
+      await page.driver.command("POST", "/url", { url });
+      return page;
+    }
     await page.driver.command("POST", "/url", { url: new URL(`/${blank}`, url).href });
     await page.evaluate(
       (s) => {
