@@ -27,7 +27,7 @@ static int Model(int cols, int rows, int from, int ticks, const char *mode_name)
     RainSettings_Default(&settings, 0);
     Rain *rain = TermRain_Create(cols, rows, &settings);
     TermGrid *grid = TermGrid_Create(cols, rows, (TermColorMode)mode);
-    TermWriter *writer = TermWriter_Create(cols, rows, (TermColorMode)mode);
+    TermWriter *writer = TermWriter_Create(cols, rows, (TermColorMode)mode, TERM_BACKGROUND_BLACK);
     if (!rain || !grid || !writer) {
         fprintf(stderr, "term_frames: out of memory\n");
         TermWriter_Destroy(writer);

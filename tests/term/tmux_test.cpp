@@ -214,12 +214,13 @@ static std::vector<PaneCell> ParseCapture(const std::string &text, int cols, int
 // The test's own picture of the field in a pane: each column's cell j on
 // row floor(y / 19) + j, coloured as the window colours it, in the pane's
 // terms.
-static std::vector<PaneCell> Expected(const Rain *rain, int cols, int rows, TermColorMode mode)
+static std::vector<PaneCell> Expected(const Rain *rain, int cols, int rows, TermColorMode mode,
+                                      TermBackground background)
 {
     static const uint32_t kGround[] = {RGB, INDEX | 16, INDEX, DEFAULT};
     std::vector<PaneCell> cells((size_t)(cols * rows));
     for (PaneCell &cell : cells) {
-        cell.bg = kGround[mode];
+        cell.bg = background == TERM_BACKGROUND_TERMINAL ? DEFAULT : kGround[mode];
     }
     for (int i = 0; i < rain->column_count; i++) {
         const RainColumn &col = rain->columns[i];
@@ -280,15 +281,19 @@ static std::string Difference(const std::vector<PaneCell> &pane, const std::vect
 struct Reading {
     RainSettings settings;
     TermColorMode mode;
+    TermBackground background;
     Reading(const std::vector<std::string> &arguments, TermColorMode environment)
-        : mode(environment)
     {
         std::vector<char *> argv = {(char *)"tevrin-term"};
         for (const std::string &a : arguments) {
             argv.push_back((char *)a.c_str());
         }
         argv.push_back(nullptr);
-        EXPECT_EQ(Term_ReadOptions((int)argv.size() - 1, argv.data(), &settings, &mode), -1);
+        TermOptions options = {};
+        options.mode = environment;
+        EXPECT_EQ(Term_ReadOptions((int)argv.size() - 1, argv.data(), &settings, &options), -1);
+        mode = options.mode;
+        background = options.background;
     }
 };
 
@@ -312,7 +317,7 @@ static int FindTick(const Reading &reading, const std::vector<PaneCell> &pane, i
     int found = -1;
     for (int tick = 0; tick <= last && found < 0; tick++, Rain_Tick(rain)) {
         const std::string difference =
-            Difference(pane, Expected(rain, cols, rows, reading.mode), cols);
+            Difference(pane, Expected(rain, cols, rows, reading.mode, reading.background), cols);
 
         if (difference.empty()) {
             found = tick;
