@@ -694,8 +694,10 @@ TEST(TermPty, DrawsNothingUntilTheTerminalHoldsACell)
         execl(Program().c_str(), "tevrin-term", "--colormode", "16", "--speed", "60", nullptr);
         _exit(127);
     }
+    // The rain's screen, and a question to learn whether the terminal
+    // answers (this one does not).
     const std::string before = ReadFor(master, 700);
-    EXPECT_EQ(before, TERM_ENTER);
+    EXPECT_EQ(before, std::string(TERM_ENTER) + TERM_ASK);
     const winsize grown = {4, 12, 0, 0};
     ioctl(master, TIOCSWINSZ, &grown);  // the program's SIGWINCH
     const std::string after = ReadFor(master, 700);

@@ -308,7 +308,7 @@ void TermPlatform_DropInput(TermPlatform *platform, long answers, int quiet)
     }
     // A moment: the answers of a terminal that is still reading a frame are
     // not worth a wait a user notices.
-    enum { MOMENT_MS = 200, QUIET_MS = 50 };
+    enum { MOMENT_MS = 100, QUIET_MS = 50 };
     const uint64_t start = TermPlatform_Counter();
     uint64_t heard = start;
     for (;;) {
