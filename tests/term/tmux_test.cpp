@@ -712,3 +712,178 @@ TEST(TermPty, DrawsNothingUntilTheTerminalHoldsACell)
     EXPECT_EQ(last.substr(last.size() - std::min(last.size(), strlen(TERM_LEAVE))), TERM_LEAVE);
     close(master);
 }
+
+// Over the terminal's own background, in each colour mode: every cell of
+// the pane on the default background, the rain's cells as over black.
+TEST(TermPane, OverTheTerminalsBackgroundCellForCellInEachMode)
+{
+    for (const char *mode : {"truecolor", "256", "16", "mono"}) {
+        const std::vector<std::string> arguments = {"--background", "terminal", "--colormode",
+                                                    mode,           "--seed",     "13"};
+        const Reading reading(arguments, TERM_COLOR_16);
+        ASSERT_EQ(reading.background, TERM_BACKGROUND_TERMINAL);
+        Tmux tmux;
+        const Clock::time_point start = Clock::now();
+        tmux.Start(Command(arguments), 70, 20);
+        std::string why;
+        EXPECT_GE(WaitForTick(tmux, reading, 70, 20, start, &why, 40), 0) << mode << ": " << why;
+        EXPECT_EQ(tmux.Capture().find("[48;"), std::string::npos) << mode;
+    }
+}
+
+// Waits, up to about ten seconds, for the pane to show `text` `count` times.
+static std::string WaitForCount(Tmux &tmux, const std::string &text, int count)
+{
+    std::string screen;
+    for (int i = 0; i < 200; i++) {
+        screen = tmux.Run("capture-pane -p -t m");
+        int found = 0;
+        for (size_t at = screen.find(text); at != std::string::npos;
+             at = screen.find(text, at + 1)) {
+            found++;
+        }
+        if (found >= count) {
+            break;
+        }
+        Pause(50);
+    }
+    return screen;
+}
+
+// A key, a click, a mouse move and the wheel each end the screen saver with
+// status 0 and the terminal as it was: main screen, cursor shown, no mouse
+// report; what ended it is not left for the shell, which reads what is left
+// after it. One pane runs it once for each, waiting for a g between.
+TEST(TermPane, ScreenSaverEndsAtAnyKeyOrMouseMove)
+{
+    const struct {
+        const char *what;
+        const char *hex;  // the bytes the terminal sends
+    } cases[] = {
+        {"the key x", "78"},
+        {"the space bar", "20"},
+        {"a click", "1b 5b 3c 30 3b 35 3b 34 4d 1b 5b 3c 30 3b 35 3b 34 6d"},  // \e[<0;5;4M, m
+        {"a mouse move", "1b 5b 3c 33 35 3b 39 3b 33 4d"},                    // \e[<35;9;3M
+        {"the wheel", "1b 5b 3c 36 34 3b 32 3b 32 4d"},                       // \e[<64;2;2M
+    };
+    const int count = (int)(sizeof cases / sizeof cases[0]);
+    std::string command = Command({"--screensaver", "--colormode", "256"});
+    command = "echo before; for i in $(seq " + std::to_string(count) + "); do " +
+              command.substr(0, command.rfind(';')) +
+              "; echo status $?; IFS= read -r -t 1 -n 1 x; echo \"left [$x]\"; "
+              "read -r -s -n 1 go; done; sleep 60";
+    Tmux tmux;
+    tmux.Start("bash --norc --noprofile -c " + Quote(command), 50, 16);
+    for (int i = 0; i < count; i++) {
+        const std::string what = cases[i].what;
+        for (int k = 0; k < 100 && tmux.Display("#{alternate_on}") != "1"; k++) {
+            Pause(50);
+        }
+        ASSERT_EQ(tmux.Display("#{alternate_on} #{cursor_flag} #{mouse_all_flag} #{mouse_sgr_flag}"),
+                  "1 0 1 1")
+            << what;
+        Pause(300);
+        tmux.Run(std::string("send-keys -t m -H ") + cases[i].hex);
+        const std::string screen = WaitForCount(tmux, "left [", i + 1);
+        EXPECT_EQ(screen.substr(0, 7), "before\n") << what << ":\n" << screen;
+        std::string want;
+        for (int k = 0; k <= i; k++) {
+            want += "status 0\nleft []\n";
+        }
+        EXPECT_EQ(screen.substr(7, want.size()), want) << what << ":\n" << screen;
+        EXPECT_EQ(tmux.Display("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0")
+            << what;
+        tmux.Run("send-keys -t m g");
+    }
+}
+
+// Space or p pauses: nothing more is written and the field stands; again,
+// it goes on from where it stood, the paused time not rained. A resize while
+// paused draws the new size's first frame and stays.
+TEST(TermPane, PauseStopsTheRainAndItGoesOnFromWhereItStood)
+{
+    const std::vector<std::string> arguments = {"--colormode", "truecolor", "--seed", "17"};
+    const Reading reading(arguments, TERM_COLOR_16);
+    Tmux tmux;
+    const Clock::time_point start = Clock::now();
+    tmux.Start(Command(arguments), 50, 14);
+    std::string why;
+    ASSERT_GE(WaitForTick(tmux, reading, 50, 14, start, &why, 20, nullptr, false), 0) << why;
+    tmux.Run("send-keys -t m p");
+    const Clock::time_point paused_at = Clock::now();
+    Pause(300);
+    long before = 0, after = 0;
+    const std::string paused = StillCapture(tmux, &before, false);
+    Pause(1500);
+    const std::string still = StillCapture(tmux, &after, false);
+    EXPECT_EQ(after, before) << "writes while paused";
+    EXPECT_EQ(still, paused);
+    const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    const int stood =
+        FindTick(reading, ParseCapture(paused, 50, 14), 50, 14, (int)(ran.count() * 30 / 1000), &why);
+    ASSERT_GE(stood, 0) << why;
+
+    // The rain's time, as the program counts it, leaves out the pause: with
+    // the start moved on by it, a tick beyond the stood one within the time.
+    tmux.Run("send-keys -t m Space");
+    const Clock::time_point moved = start + (Clock::now() - paused_at);
+    Pause(500);
+    const int tick = WaitForTick(tmux, reading, 50, 14, moved, &why, 20, nullptr, false);
+    EXPECT_GT(tick, stood) << why << " (the paused time fell as rain?)";
+
+    // A new size while paused: its first frame, and no more.
+    tmux.Run("send-keys -t m p");
+    Pause(300);
+    tmux.Run("resize-window -t m -x 60 -y 16");
+    Pause(500);
+    long resized = 0, resized_later = 0;
+    const std::string blank = StillCapture(tmux, &resized, false);
+    EXPECT_EQ(FindTick(reading, ParseCapture(blank, 60, 16), 60, 16, 0, &why), 0) << why;
+    EXPECT_EQ(tmux.Display("#{alternate_on} #{window_width}"), "1 60");
+    Pause(1000);
+    StillCapture(tmux, &resized_later, false);
+    EXPECT_EQ(resized_later, resized) << "writes while paused at the new size";
+    tmux.Run("send-keys -t m q");
+}
+
+// tmux starts it when a session has been idle: a client of a second tmux
+// server, with the lock settings the manual gives, runs in a pane of the
+// first; after 2 s idle the pane shows the rain, and a key gives the
+// session back, the key not passed to the session's shell.
+TEST(TermPane, TmuxStartsItWhenIdleAndAKeyGivesTheShellBack)
+{
+    Tmux tmux;
+    const std::string inner = "term-e2e-inner-" + std::to_string(getpid());
+    const std::string config = "/tmp/" + inner + ".conf";
+    FILE *file = fopen(config.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fprintf(file,
+            "set -g status off\nset -g lock-after-time 2\nset -g lock-command 'env -u NO_COLOR %s "
+            "--screensaver --colormode 256'\n",
+            Program().c_str());
+    fclose(file);
+    const std::string shell =
+        "echo session-shell; IFS= read -r -n 1 x; echo \"got [$x]\"; sleep 600";
+    tmux.Start("tmux -L " + inner + " -f " + config + " new-session -s i " +
+                   Quote("bash --norc --noprofile -c " + Quote(shell)),
+               60, 16);
+    std::string screen;
+    bool rained = false;
+    for (int i = 0; i < 200 && !rained; i++) {
+        Pause(50);
+        rained = tmux.Capture().find("[38;5;") != std::string::npos;
+    }
+    EXPECT_TRUE(rained) << "no rain in the idle session's terminal";
+    EXPECT_EQ(tmux.Display("#{alternate_on} #{mouse_all_flag}"), "1 1");
+    Pause(300);
+    tmux.Run("send-keys -t m x");
+    screen = WaitForText(tmux, "session-shell");
+    EXPECT_NE(screen.find("session-shell"), std::string::npos) << screen;
+    Pause(700);
+    screen = tmux.Run("capture-pane -p -t m");
+    EXPECT_EQ(screen.find("got ["), std::string::npos) << "the key reached the shell:\n" << screen;
+    EXPECT_EQ(tmux.Capture().find("[38;5;"), std::string::npos) << "rain left in the pane";
+    EXPECT_EQ(tmux.Display("#{mouse_any_flag}"), "0");
+    Output("tmux -L " + inner + " kill-server 2>/dev/null");
+    unlink(config.c_str());
+}
