@@ -74,7 +74,7 @@ int TermColor_NearestBasic(int r, int g, int b);
 typedef struct TermWriter {
     TermGrid *shown;  // what the terminal shows
     TermBackground background;
-    char *bytes;      // the frame being made
+    char *bytes;  // the frame being made
     size_t used;
     size_t size;
     int row;  // where the cursor is; -1 when not known

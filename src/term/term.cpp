@@ -217,8 +217,8 @@ static TermEnd RunSize(TermLink *link, const RainSettings *settings)
         const int ms = link->paused ? -1 : (int)ceilf(TickClock_UntilNext(&clock));
         // A frame due but held by the terminal is looked at again on its
         // answer, or after a tick's time if none comes.
-        const int events = TermPlatform_Wait(platform, due && !writing && ms < 0 ? 34 : ms,
-                                             writing);
+        const int events =
+            TermPlatform_Wait(platform, due && !writing && ms < 0 ? 34 : ms, writing);
         if (events & TERM_EVENT_QUIT || (options->screensaver && events & TERM_EVENT_INPUT)) {
             end = TERM_END_QUIT;
             break;

@@ -137,7 +137,8 @@ TEST(TermOptions, RefusalsSayWhat)
          "Bad value for --chars: \"\xcc\x81\" (U+0301) takes no column "
          "of a terminal: use characters one column wide\n"},
         {{"--colormode", "8"}, "Bad value \"8\" for --colormode: use truecolor, 256, 16 or mono\n"},
-        {{"--background", "white"}, "Bad value \"white\" for --background: use black or terminal\n"},
+        {{"--background", "white"},
+         "Bad value \"white\" for --background: use black or terminal\n"},
         {{"--background"}, "--background needs a value: use black or terminal\n"},
         {{"--screensaver=1"}, "--screensaver takes no value\n"},
     };
@@ -160,9 +161,9 @@ TEST(TermOptions, HelpLeavesOutTheRefusedSettings)
     const std::string help = testing::internal::GetCapturedStdout();
     EXPECT_EQ(help.find("--size"), std::string::npos) << help;
     EXPECT_EQ(help.find("--glow"), std::string::npos) << help;
-    for (const char *option : {"--color ", "--speed", "--density", "--charset", "--chars", "--seed",
-                               "--colormode", "--background", "--screensaver", "--help",
-                               "--version", "space or p pauses"}) {
+    for (const char *option :
+         {"--color ", "--speed", "--density", "--charset", "--chars", "--seed", "--colormode",
+          "--background", "--screensaver", "--help", "--version", "space or p pauses"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

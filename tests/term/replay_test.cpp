@@ -114,25 +114,25 @@ static std::string Difference(const Emulator &emulator, const TermGrid *grid,
 
 struct ReplayCase {
     TermColorMode mode;
+    TermBackground background;
     const char *color;
     RainCharset charset;
     int density;
     int cols, rows;
-    TermBackground background;
 };
 
 TEST(TermReplay, ScreenAfterEveryFrameIsTheGrid)
 {
     const ReplayCase cases[] = {
-        {TERM_COLOR_TRUE, "#ffb000", RAIN_CHARSET_KATAKANA, 100, 40, 12, TERM_BACKGROUND_BLACK},
-        {TERM_COLOR_256, "#40e0d0", RAIN_CHARSET_ASCII, 70, 23, 9, TERM_BACKGROUND_BLACK},
-        {TERM_COLOR_16, "amber", RAIN_CHARSET_HEX, 100, 31, 7, TERM_BACKGROUND_BLACK},
-        {TERM_COLOR_MONO, "green", RAIN_CHARSET_KATAKANA, 100, 12, 20, TERM_BACKGROUND_BLACK},
+        {TERM_COLOR_TRUE, TERM_BACKGROUND_BLACK, "#ffb000", RAIN_CHARSET_KATAKANA, 100, 40, 12},
+        {TERM_COLOR_256, TERM_BACKGROUND_BLACK, "#40e0d0", RAIN_CHARSET_ASCII, 70, 23, 9},
+        {TERM_COLOR_16, TERM_BACKGROUND_BLACK, "amber", RAIN_CHARSET_HEX, 100, 31, 7},
+        {TERM_COLOR_MONO, TERM_BACKGROUND_BLACK, "green", RAIN_CHARSET_KATAKANA, 100, 12, 20},
         // No cell on a ground of the program's own in any mode.
-        {TERM_COLOR_TRUE, "#ffb000", RAIN_CHARSET_KATAKANA, 100, 40, 12, TERM_BACKGROUND_TERMINAL},
-        {TERM_COLOR_256, "#40e0d0", RAIN_CHARSET_ASCII, 70, 23, 9, TERM_BACKGROUND_TERMINAL},
-        {TERM_COLOR_16, "amber", RAIN_CHARSET_HEX, 100, 31, 7, TERM_BACKGROUND_TERMINAL},
-        {TERM_COLOR_MONO, "green", RAIN_CHARSET_KATAKANA, 100, 12, 20, TERM_BACKGROUND_TERMINAL},
+        {TERM_COLOR_TRUE, TERM_BACKGROUND_TERMINAL, "#ffb000", RAIN_CHARSET_KATAKANA, 100, 40, 12},
+        {TERM_COLOR_256, TERM_BACKGROUND_TERMINAL, "#40e0d0", RAIN_CHARSET_ASCII, 70, 23, 9},
+        {TERM_COLOR_16, TERM_BACKGROUND_TERMINAL, "amber", RAIN_CHARSET_HEX, 100, 31, 7},
+        {TERM_COLOR_MONO, TERM_BACKGROUND_TERMINAL, "green", RAIN_CHARSET_KATAKANA, 100, 12, 20},
     };
     for (const ReplayCase &c : cases) {
         RainSettings settings;

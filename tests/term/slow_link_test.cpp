@@ -99,10 +99,9 @@ static bool Shows(VTermScreen *screen, const TermGrid *grid)
             if (want.code == 0 ? shown != ' ' : shown != want.code) {
                 return false;
             }
-            if (want.code != 0 &&
-                (!VTERM_COLOR_IS_RGB(&cell.fg) ||
-                 (uint32_t)(cell.fg.rgb.red << 16 | cell.fg.rgb.green << 8 | cell.fg.rgb.blue) !=
-                     want.pen)) {
+            if (want.code != 0 && (!VTERM_COLOR_IS_RGB(&cell.fg) ||
+                                   (uint32_t)(cell.fg.rgb.red << 16 | cell.fg.rgb.green << 8 |
+                                              cell.fg.rgb.blue) != want.pen)) {
                 return false;
             }
         }
@@ -111,12 +110,12 @@ static bool Shows(VTermScreen *screen, const TermGrid *grid)
 }
 
 struct LinkFigures {
-    int frames = 0;          // frames the terminal got, each the field of a tick
-    int unmatched = 0;       // frames that were no tick's field
-    int queued = 0;          // answers given with more already written
-    int backwards = 0;       // frames of a tick before the frame before's
+    int frames = 0;     // frames the terminal got, each the field of a tick
+    int unmatched = 0;  // frames that were no tick's field
+    int queued = 0;     // answers given with more already written
+    int backwards = 0;  // frames of a tick before the frame before's
     double ticks_a_second = 0;
-    int oldest = 0;          // ticks the field had gone on by when its frame was made
+    int oldest = 0;  // ticks the field had gone on by when its frame was made
     double quit_seconds = -1;
     long memory_first = -1, memory_last = -1;
     int status = -1;
@@ -152,7 +151,9 @@ static LinkFigures RunSlowly(int rate, int cols, int rows, double seconds,
     VTermScreen *screen = vterm_obtain_screen(vt);
     // Whether the rain's screen and the hidden cursor are on.
     static const VTermScreenCallbacks kCallbacks = {
-        nullptr, nullptr, nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
         [](VTermProp prop, VTermValue *value, void *user) {
             int *modes = (int *)user;
             if (prop == VTERM_PROP_ALTSCREEN) {
@@ -162,7 +163,10 @@ static LinkFigures RunSlowly(int rate, int cols, int rows, double seconds,
             }
             return 1;
         },
-        nullptr, nullptr, nullptr, nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     int modes[2] = {0, 1};
     vterm_screen_set_callbacks(screen, &kCallbacks, modes);

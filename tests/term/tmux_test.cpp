@@ -719,7 +719,7 @@ TEST(TermPane, OverTheTerminalsBackgroundCellForCellInEachMode)
 {
     for (const char *mode : {"truecolor", "256", "16", "mono"}) {
         const std::vector<std::string> arguments = {"--background", "terminal", "--colormode",
-                                                    mode,           "--seed",     "13"};
+                                                    mode,           "--seed",   "13"};
         const Reading reading(arguments, TERM_COLOR_16);
         ASSERT_EQ(reading.background, TERM_BACKGROUND_TERMINAL);
         Tmux tmux;
@@ -763,8 +763,8 @@ TEST(TermPane, ScreenSaverEndsAtAnyKeyOrMouseMove)
         {"the key x", "78"},
         {"the space bar", "20"},
         {"a click", "1b 5b 3c 30 3b 35 3b 34 4d 1b 5b 3c 30 3b 35 3b 34 6d"},  // \e[<0;5;4M, m
-        {"a mouse move", "1b 5b 3c 33 35 3b 39 3b 33 4d"},                    // \e[<35;9;3M
-        {"the wheel", "1b 5b 3c 36 34 3b 32 3b 32 4d"},                       // \e[<64;2;2M
+        {"a mouse move", "1b 5b 3c 33 35 3b 39 3b 33 4d"},                     // \e[<35;9;3M
+        {"the wheel", "1b 5b 3c 36 34 3b 32 3b 32 4d"},                        // \e[<64;2;2M
     };
     const int count = (int)(sizeof cases / sizeof cases[0]);
     std::string command = Command({"--screensaver", "--colormode", "256"});
@@ -779,8 +779,9 @@ TEST(TermPane, ScreenSaverEndsAtAnyKeyOrMouseMove)
         for (int k = 0; k < 100 && tmux.Display("#{alternate_on}") != "1"; k++) {
             Pause(50);
         }
-        ASSERT_EQ(tmux.Display("#{alternate_on} #{cursor_flag} #{mouse_all_flag} #{mouse_sgr_flag}"),
-                  "1 0 1 1")
+        ASSERT_EQ(
+            tmux.Display("#{alternate_on} #{cursor_flag} #{mouse_all_flag} #{mouse_sgr_flag}"),
+            "1 0 1 1")
             << what;
         Pause(300);
         tmux.Run(std::string("send-keys -t m -H ") + cases[i].hex);
@@ -819,8 +820,8 @@ TEST(TermPane, PauseStopsTheRainAndItGoesOnFromWhereItStood)
     EXPECT_EQ(after, before) << "writes while paused";
     EXPECT_EQ(still, paused);
     const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    const int stood =
-        FindTick(reading, ParseCapture(paused, 50, 14), 50, 14, (int)(ran.count() * 30 / 1000), &why);
+    const int stood = FindTick(reading, ParseCapture(paused, 50, 14), 50, 14,
+                               (int)(ran.count() * 30 / 1000), &why);
     ASSERT_GE(stood, 0) << why;
 
     // The rain's time, as the program counts it, leaves out the pause: with
