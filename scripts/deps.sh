@@ -46,7 +46,7 @@ add_architecture() {
 SDL_DEV_PACKAGES=(libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev)
 # dpkg-dev: the release build takes its hardening flags from dpkg-buildflags.
 BUILD_PACKAGES=(cmake g++ make pkg-config "${SDL_DEV_PACKAGES[@]}" libgl1-mesa-dri dpkg-dev)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth weston tmux libvterm-dev)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth weston tmux screen libvterm-dev)
 # The terminal programs bench/term.sh runs beside tevrin-term; not for CI.
 TERM_BENCH_PACKAGES=(cmatrix neo-cli tmux)
 LINT_PACKAGES=(clang-format clang-tidy)

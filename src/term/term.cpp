@@ -84,6 +84,7 @@ typedef struct TermLink {
     uint64_t first_ask;  // when the first was written
     size_t sent;         // bytes of the frame written so far
     int asking;          // whether the frame ends with the ask
+    int mouse;           // whether mouse reports are on for the run
     int paused;          // lasts across sizes
 } TermLink;
 
@@ -150,7 +151,7 @@ static int TermLink_Send(TermLink *link, TermScreen *screen)
 static int Enter(TermLink *link)
 {
     if (!TermPlatform_Write(link->platform, TERM_ENTER, strlen(TERM_ENTER)) ||
-        (link->options->screensaver && !TermPlatform_Mouse(link->platform, 1)) ||
+        (link->mouse && !TermPlatform_Mouse(link->platform, 1)) ||
         !TermPlatform_Write(link->platform, link->ask, strlen(link->ask))) {
         return 0;
     }
@@ -162,7 +163,7 @@ static int Enter(TermLink *link)
 
 static void Leave(TermLink *link)
 {
-    if (link->options->screensaver) {
+    if (link->mouse) {
         TermPlatform_Mouse(link->platform, 0);
     }
     TermPlatform_Write(link->platform, TERM_LEAVE, strlen(TERM_LEAVE));
@@ -279,7 +280,15 @@ int Term_Main(int argc, char **argv)
     TermLink link = {};
     link.platform = platform;
     link.options = &options;
-    link.ask = TermPlatform_Ask(platform);
+    // GNU screen's blanker (screen's STY without a window's WINDOW) passes
+    // what the program writes on to the terminal, takes whatever comes back,
+    // an answer or a mouse report, for the key that ends it, and then reads
+    // nothing more, mouse reports' end neither: there, no asks and no mouse.
+    const char *screen_session = getenv("STY");
+    const int blanker =
+        options.screensaver && screen_session && screen_session[0] && !getenv("WINDOW");
+    link.ask = blanker ? "" : TermPlatform_Ask(platform);
+    link.mouse = options.screensaver && !blanker;
     TermEnd end = TERM_END_FAILED;
     if (Enter(&link)) {
         do {

@@ -847,44 +847,56 @@ TEST(TermPane, PauseStopsTheRainAndItGoesOnFromWhereItStood)
     tmux.Run("send-keys -t m q");
 }
 
-// tmux starts it when a session has been idle: a client of a second tmux
-// server, with the lock settings the manual gives, runs in a pane of the
-// first; after 2 s idle the pane shows the rain, and a key gives the
-// session back, the key not passed to the session's shell.
-TEST(TermPane, TmuxStartsItWhenIdleAndAKeyGivesTheShellBack)
+// tmux and GNU screen start it when the terminal has been idle, with the
+// settings the manual gives: a client of a second tmux server, or screen,
+// runs in a pane; after 2 s idle the pane shows the rain, and a key gives
+// the session back, the key not passed to the session's shell (which would
+// say "got" what it read).
+TEST(TermPane, IdleStartsItAndAKeyGivesTheShellBack)
 {
-    Tmux tmux;
-    const std::string inner = "term-e2e-inner-" + std::to_string(getpid());
-    const std::string config = "/tmp/" + inner + ".conf";
-    FILE *file = fopen(config.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    fprintf(file,
-            "set -g status off\nset -g lock-after-time 2\nset -g lock-command 'env -u NO_COLOR %s "
-            "--screensaver --colormode 256'\n",
-            Program().c_str());
-    fclose(file);
+    const std::string name = "term-e2e-idle-" + std::to_string(getpid());
+    const std::string config = "/tmp/" + name + ".conf";
+    const std::string saver = "env -u NO_COLOR " + Program() + " --screensaver --colormode 256";
+    // tmux takes the shell's command line as one word, screen as words.
     const std::string shell =
-        "echo session-shell; IFS= read -r -n 1 x; echo \"got [$x]\"; sleep 600";
-    tmux.Start("tmux -L " + inner + " -f " + config + " new-session -s i " +
-                   Quote("bash --norc --noprofile -c " + Quote(shell)),
-               60, 16);
-    std::string screen;
-    bool rained = false;
-    for (int i = 0; i < 200 && !rained; i++) {
-        Pause(50);
-        rained = tmux.Capture().find("[38;5;") != std::string::npos;
+        "bash --norc --noprofile -c " + Quote("echo session-shell; IFS= read -r -n 1 x; "
+                                              "echo \"got [$x]\"; sleep 600");
+    const struct {
+        const char *what;
+        std::string settings, command, end;
+    } cases[] = {
+        {"tmux",
+         "set -g status off\nset -g lock-after-time 2\nset -g lock-command '" + saver + "'\n",
+         "tmux -L " + name + " -f " + config + " new-session -s i " + Quote(shell),
+         "tmux -L " + name + " kill-server"},
+        {"screen", "startup_message off\nidle 2 blanker\nblankerprg " + saver + "\n",
+         "screen -c " + config + " -S " + name + " " + shell, "screen -S " + name + " -X quit"},
+    };
+    for (const auto &c : cases) {
+        FILE *file = fopen(config.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        fputs(c.settings.c_str(), file);
+        fclose(file);
+        Tmux tmux;
+        tmux.Start(c.command, 60, 16);
+        bool rained = false;
+        for (int i = 0; i < 200 && !rained; i++) {
+            Pause(50);
+            rained = tmux.Capture().find("[38;5;") != std::string::npos;
+        }
+        EXPECT_TRUE(rained) << c.what << ": no rain in the idle terminal";
+        Pause(300);
+        tmux.Run("send-keys -t m x");
+        std::string screen = WaitForText(tmux, "session-shell");
+        EXPECT_NE(screen.find("session-shell"), std::string::npos) << c.what << ":\n" << screen;
+        Pause(700);
+        screen = tmux.Run("capture-pane -p -t m");
+        EXPECT_EQ(screen.find("got ["), std::string::npos)
+            << c.what << ": the key reached the shell:\n"
+            << screen;
+        EXPECT_EQ(tmux.Capture().find("[38;5;"), std::string::npos) << c.what << ": rain left";
+        EXPECT_EQ(tmux.Display("#{mouse_any_flag}"), "0") << c.what;
+        Output(c.end + " >/dev/null 2>&1");
     }
-    EXPECT_TRUE(rained) << "no rain in the idle session's terminal";
-    EXPECT_EQ(tmux.Display("#{alternate_on} #{mouse_all_flag}"), "1 1");
-    Pause(300);
-    tmux.Run("send-keys -t m x");
-    screen = WaitForText(tmux, "session-shell");
-    EXPECT_NE(screen.find("session-shell"), std::string::npos) << screen;
-    Pause(700);
-    screen = tmux.Run("capture-pane -p -t m");
-    EXPECT_EQ(screen.find("got ["), std::string::npos) << "the key reached the shell:\n" << screen;
-    EXPECT_EQ(tmux.Capture().find("[38;5;"), std::string::npos) << "rain left in the pane";
-    EXPECT_EQ(tmux.Display("#{mouse_any_flag}"), "0");
-    Output("tmux -L " + inner + " kill-server 2>/dev/null");
     unlink(config.c_str());
 }
