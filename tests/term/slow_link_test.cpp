@@ -182,7 +182,7 @@ static LinkFigures RunSlowly(int rate, int cols, int rows, double seconds,
     Clock::time_point last = start, quit_at{}, first_answer{}, first_frame{}, last_frame{};
     double allowance = 0;
     int first_tick = -1, last_tick = -1, answered_tick = -1;
-    bool quit = false, ended = false;
+    bool quit = false, ended = false, left = false;
     while (!ended) {
         const Clock::time_point now = Clock::now();
         if (!quit && Seconds(start, now) >= seconds) {
@@ -266,15 +266,22 @@ static LinkFigures RunSlowly(int rate, int cols, int rows, double seconds,
             // next frame is of that tick or a later one.
             answered_tick = (int)(Seconds(first_answer, asked) * 30);
         }
-        if (stream.size() > ask.size()) {
-            const size_t feed = stream.size() - ask.size();
+        // The last bytes may begin an ask, until the end.
+        const size_t keep = quit ? 0 : ask.size();
+        if (stream.size() > keep) {
+            const size_t feed = stream.size() - keep;
             vterm_input_write(vt, stream.data(), feed);
             stream.erase(0, feed);
         }
         if (quit) {
-            int status = 0;
-            if (figures.quit_seconds < 0 && waitpid(pid, &status, WNOHANG) == pid) {
+            // Ended, for whoever looks at the terminal, when it is back on
+            // its main screen.
+            if (!left && modes[0] == 0) {
+                left = true;
                 figures.quit_seconds = Seconds(quit_at, Clock::now());
+            }
+            int status = 0;
+            if (figures.status < 0 && waitpid(pid, &status, WNOHANG) == pid) {
                 figures.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
             if (Seconds(quit_at, Clock::now()) > 30) {
@@ -285,10 +292,14 @@ static LinkFigures RunSlowly(int rate, int cols, int rows, double seconds,
         usleep(2000);
     }
     vterm_input_write(vt, stream.data(), stream.size());
-    if (figures.quit_seconds < 0) {
+    if (figures.status < 0) {
+        // Closed its terminal and ending, or stuck.
+        if (!ended) {
+            kill(pid, SIGKILL);
+        }
         int status = 0;
-        kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
+        figures.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     // The main screen and the cursor back.
     figures.left = modes[0] == 0 && modes[1] == 1;
@@ -305,6 +316,8 @@ static LinkFigures RunSlowly(int rate, int cols, int rows, double seconds,
 // reading.
 TEST(TermSlowLink, OneFrameOnItsWayTheFieldAsItStands)
 {
+    const char *stretch = getenv("TEVRIN_TIME_SCALE");
+    const int scale = stretch && atoi(stretch) > 0 ? atoi(stretch) : 1;
     for (const int rate : {9600, 2400}) {
         const LinkFigures f =
             RunSlowly(rate, 32, 10, 6.0, {"--colormode", "truecolor", "--seed", "21"});
@@ -319,11 +332,13 @@ TEST(TermSlowLink, OneFrameOnItsWayTheFieldAsItStands)
         EXPECT_EQ(f.status, 0) << rate;
         EXPECT_TRUE(f.left) << rate << ": the rain's screen left showing";
         EXPECT_LE(f.memory_last, f.memory_first + 256) << rate;
-        // Wide bounds: a queue of frames in the terminal's buffer (17 KB on
-        // Linux) would put the frames seconds behind and q behind them.
+        // Wide bounds, wider on slow builds: a queue of frames in the
+        // terminal's buffer (17 KB on Linux) would put the frames seconds
+        // behind and q behind them.
         EXPECT_GT(f.ticks_a_second, 20.0) << rate;
         EXPECT_LT(f.ticks_a_second, 40.0) << rate;
-        EXPECT_LE(f.oldest, 15) << rate;
-        EXPECT_LT(f.quit_seconds, 1.0) << rate;
+        EXPECT_LE(f.oldest, 15 * scale) << rate;
+        EXPECT_GE(f.quit_seconds, 0.0) << rate;
+        EXPECT_LT(f.quit_seconds, 1.0 * scale) << rate;
     }
 }
