@@ -753,18 +753,21 @@ static std::string WaitForCount(Tmux &tmux, const std::string &text, int count)
 // A key, a click, a mouse move and the wheel each end the screen saver with
 // status 0 and the terminal as it was: main screen, cursor shown, no mouse
 // report; what ended it is not left for the shell, which reads what is left
-// after it. One pane runs it once for each, waiting for a g between.
+// after it. A signal leaves the terminal so too. One pane runs it once for
+// each, waiting for a g between.
 TEST(TermPane, ScreenSaverEndsAtAnyKeyOrMouseMove)
 {
     const struct {
         const char *what;
-        const char *hex;  // the bytes the terminal sends
+        const char *hex;  // the bytes the terminal sends, or else SIGTERM
+        const char *status;
     } cases[] = {
-        {"the key x", "78"},
-        {"the space bar", "20"},
-        {"a click", "1b 5b 3c 30 3b 35 3b 34 4d 1b 5b 3c 30 3b 35 3b 34 6d"},  // \e[<0;5;4M, m
-        {"a mouse move", "1b 5b 3c 33 35 3b 39 3b 33 4d"},                     // \e[<35;9;3M
-        {"the wheel", "1b 5b 3c 36 34 3b 32 3b 32 4d"},                        // \e[<64;2;2M
+        {"the key x", "78", "0"},
+        {"the space bar", "20", "0"},
+        {"a click", "1b 5b 3c 30 3b 35 3b 34 4d 1b 5b 3c 30 3b 35 3b 34 6d", "0"},  // \e[<0;5;4M, m
+        {"a mouse move", "1b 5b 3c 33 35 3b 39 3b 33 4d", "0"},                     // \e[<35;9;3M
+        {"the wheel", "1b 5b 3c 36 34 3b 32 3b 32 4d", "0"},                        // \e[<64;2;2M
+        {"SIGTERM", nullptr, "143"},
     };
     const int count = (int)(sizeof cases / sizeof cases[0]);
     std::string command = Command({"--screensaver", "--colormode", "256"});
@@ -784,14 +787,23 @@ TEST(TermPane, ScreenSaverEndsAtAnyKeyOrMouseMove)
             "1 0 1 1")
             << what;
         Pause(300);
-        tmux.Run(std::string("send-keys -t m -H ") + cases[i].hex);
+        if (cases[i].hex) {
+            tmux.Run(std::string("send-keys -t m -H ") + cases[i].hex);
+        } else {
+            kill(ProgramPid(tmux), SIGTERM);
+        }
         const std::string screen = WaitForCount(tmux, "left [", i + 1);
         EXPECT_EQ(screen.substr(0, 7), "before\n") << what << ":\n" << screen;
         std::string want;
-        for (int k = 0; k <= i; k++) {
-            want += "status 0\nleft []\n";
+        // The shell may say a line of its own about a signal.
+        for (int k = 0; k <= i && cases[k].hex; k++) {
+            want += std::string("status ") + cases[k].status + "\nleft []\n";
         }
         EXPECT_EQ(screen.substr(7, want.size()), want) << what << ":\n" << screen;
+        EXPECT_NE(screen.find(std::string("status ") + cases[i].status + "\nleft []\n"),
+                  std::string::npos)
+            << what << ":\n"
+            << screen;
         EXPECT_EQ(tmux.Display("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0")
             << what;
         tmux.Run("send-keys -t m g");
