@@ -174,6 +174,9 @@ static void Leave(TermLink *link)
     if (due > answers || link->options->screensaver) {
         TermPlatform_DropInput(link->platform, due, link->options->screensaver);
     }
+    // An answer that did not come in time is gone with the rest: after a
+    // stop the frames wait for none of them.
+    link->asked = TermPlatform_Answers(link->platform);
 }
 
 // Why a size's run ended.
