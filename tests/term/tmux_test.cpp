@@ -912,3 +912,34 @@ TEST(TermPane, IdleStartsItAndAKeyGivesTheShellBack)
     }
     unlink(config.c_str());
 }
+
+// Ctrl-Z gives the shell the terminal without the screen saver's mouse
+// reports, and fg turns them on again with the rain.
+TEST(TermPane, SuspendedTheScreenSaverLeavesTheMouseAlone)
+{
+    Tmux tmux;
+    tmux.Start("exec bash --norc --noprofile -i", 60, 16);  // with job control
+    const std::string command = Command({"--screensaver", "--colormode", "256"});
+    tmux.Run("send-keys -t m -l " + Quote(command.substr(0, command.rfind(';'))));
+    tmux.Run("send-keys -t m Enter");
+    const std::string modes = "#{alternate_on} #{cursor_flag} #{mouse_all_flag} #{mouse_sgr_flag}";
+    for (int i = 0; i < 100 && tmux.Display("#{alternate_on}") != "1"; i++) {
+        Pause(50);
+    }
+    EXPECT_EQ(tmux.Display(modes), "1 0 1 1");
+    tmux.Run("send-keys -t m C-z");
+    const std::string stopped = WaitForText(tmux, "Stopped");
+    EXPECT_NE(stopped.find("Stopped"), std::string::npos) << stopped;
+    EXPECT_EQ(tmux.Display(modes), "0 1 0 0");
+    tmux.Run("send-keys -t m fg Enter");
+    for (int i = 0; i < 100 && tmux.Display("#{alternate_on}") != "1"; i++) {
+        Pause(50);
+    }
+    EXPECT_EQ(tmux.Display(modes), "1 0 1 1");
+    Pause(300);
+    tmux.Run("send-keys -t m x");
+    for (int i = 0; i < 100 && tmux.Display("#{alternate_on}") != "0"; i++) {
+        Pause(50);
+    }
+    EXPECT_EQ(tmux.Display(modes), "0 1 0 0");
+}
