@@ -3,8 +3,10 @@
 # What the rain costs in a terminal: tevrin-term beside Debian's cmatrix and
 # neo (package neo-cli), each at its defaults, each in a detached tmux pane of
 # 200 x 50 on a tmux server of its own, all at once over the same seconds.
-# tevrin-term runs twice: in the colours the environment gives it (24-bit)
-# and in the 256 colours neo draws in under the same environment.
+# tevrin-term runs three times: in the colours the environment gives it
+# (24-bit), in the 256 colours neo draws in under the same environment, and
+# in 24-bit colour over the terminal's own background (--background
+# terminal), whose bytes a second are set beside those over black.
 #
 # Every pane gets LANG=C.UTF-8, TERM=tmux-256color, COLORTERM=truecolor and
 # no NO_COLOR; the mode each program then draws in is read from its pane at
@@ -16,7 +18,9 @@
 # times it went to sleep (voluntary context switches).
 #
 # Frames: a write is not a frame (curses sends a frame in hundreds of calls).
-# tevrin-term writes each frame in one call, so its frames are its writes.
+# tevrin-term writes a frame in as many calls as the terminal's buffer takes
+# without waiting; its frames a second are its bytes a second over the bytes
+# a frame of the model (below) with the status request that ends each.
 # cmatrix and neo draw a frame and then sleep until the next, and a frame of
 # theirs (2 to 4 KB, in writes of tens of bytes) never fills the terminal's
 # buffer, so they sleep once a frame: their frames are their sleeps. (Their
@@ -50,8 +54,8 @@ if [ -z "$program" ]; then
 fi
 frames_tool=$PWD/build/bench/term_frames
 
-names=(tevrin-term "tevrin-term 256" cmatrix neo)
-commands=("$program" "$program --colormode 256" cmatrix neo)
+names=(tevrin-term "tevrin-term 256" cmatrix neo "tevrin-term bg")
+commands=("$program" "$program --colormode 256" cmatrix neo "$program --background terminal")
 sockets=()
 for i in "${!names[@]}"; do
     sockets+=("termbench-$$-$i")
@@ -106,6 +110,17 @@ for i in "${!names[@]}"; do
     fi >"$tmp/mode.$i"
 done
 
+# tevrin-term's frames by the model, over the measured seconds' ticks at the
+# default 30 a second: one line a program of its own.
+models=("truecolor black" "256 black" "" "" "truecolor terminal")
+for i in "${!names[@]}"; do
+    if [ -n "${models[$i]}" ]; then
+        # shellcheck disable=SC2086 # mode and background, two words
+        "$frames_tool" "$cols" "$rows" $((warmup * 30)) $((seconds * 30)) ${models[$i]} \
+            >"$tmp/model.$i"
+    fi
+done
+
 echo "== ${cols} x ${rows} cells, ${seconds} s after ${warmup} s; load average ${load_before}" \
     "before, ${load_after} after"
 printf '%-16s %6s %9s %8s %8s %8s %8s %8s %9s %8s\n' program mode frames/s "%core" "tmux %" \
@@ -114,33 +129,42 @@ hz=$(getconf CLK_TCK)
 for i in "${!names[@]}"; do
     read -r time0 cpu0 server0 sleeps0 bytes0 writes0 <"$tmp/before.$i"
     read -r time1 cpu1 server1 sleeps1 bytes1 writes1 <"$tmp/after.$i"
-    awk -v name="${names[$i]}" -v mode="$(cat "$tmp/mode.$i")" -v own=$((i < 2)) \
+    frame_bytes=0
+    [ -z "${models[$i]}" ] || frame_bytes=$(awk '{ print $3 + 4 }' "$tmp/model.$i")
+    awk -v name="${names[$i]}" -v mode="$(cat "$tmp/mode.$i")" -v frame="$frame_bytes" \
         -v c=$((cpu1 - cpu0)) -v x=$((server1 - server0)) -v z=$((sleeps1 - sleeps0)) \
         -v b=$((bytes1 - bytes0)) -v w=$((writes1 - writes0)) -v t0="$time0" -v t1="$time1" \
         -v hz="$hz" \
         -v cost="$tmp/cost.$i" 'BEGIN {
             s = t1 - t0
-            fps = (own ? w : z) / s
+            fps = frame > 0 ? b / s / frame : z / s
             printf "%-16s %6s %9.1f %8.1f %8.1f %8.1f %8.1f %8.0f %8.1f %9.0f\n", name, mode, fps,
                 100 * c / hz / s, 100 * x / hz / s, 100 * (c + x) / hz / s, b / s / 1000, w / s,
                 z / s, (fps > 0 ? b / s / fps : 0)
-            printf "%.1f %.1f\n", 100 * c / hz / s, 100 * (c + x) / hz / s >cost }'
+            printf "%.1f %.1f %.1f\n", 100 * c / hz / s, 100 * (c + x) / hz / s, b / s / 1000 >cost }'
 done
 
 echo "== tevrin-term by the model, the same ticks"
-printf '%-16s %8s %14s %12s %14s\n' mode frames "cells/frame" bytes/frame "bytes/cell"
-# The measured seconds' ticks, at the default 30 a second.
-for mode in truecolor 256; do
-    read -r frames cells bytes per_cell < <("$frames_tool" "$cols" "$rows" $((warmup * 30)) \
-        $((seconds * 30)) "$mode")
-    printf '%-16s %8s %14s %12s %14s\n' "$mode" "$frames" "$cells" "$bytes" "$per_cell"
+printf '%-16s %8s %14s %12s %14s\n' program frames "cells/frame" bytes/frame "bytes/cell"
+for i in "${!names[@]}"; do
+    if [ -n "${models[$i]}" ]; then
+        read -r frames cells bytes per_cell <"$tmp/model.$i"
+        printf '%-16s %8s %14s %12s %14s\n' "${names[$i]}" "$frames" "$cells" "$bytes" "$per_cell"
+    fi
 done
 
 echo "== goals"
-read -r own own_sum <"$tmp/cost.0"
-read -r cmatrix _ <"$tmp/cost.2"
-read -r _ neo_sum <"$tmp/cost.3"
-awk -v a="$own" -v b="$cmatrix" -v c="$own_sum" -v d="$neo_sum" 'BEGIN {
+read -r own own_sum black_kb <"$tmp/cost.0"
+read -r cmatrix _ _ <"$tmp/cost.2"
+read -r _ neo_sum _ <"$tmp/cost.3"
+read -r _ _ terminal_kb <"$tmp/cost.4"
+read -r _ _ black_frame _ <"$tmp/model.0"
+read -r _ _ terminal_frame _ <"$tmp/model.4"
+awk -v a="$own" -v b="$cmatrix" -v c="$own_sum" -v d="$neo_sum" -v e="$terminal_kb" \
+    -v f="$black_kb" -v g="$terminal_frame" -v h="$black_frame" 'BEGIN {
     printf "tevrin-term %.1f %% of a core, cmatrix %.1f %%: %s\n", a, b, a <= b ? "met" : "missed"
     printf "tevrin-term and its tmux %.1f %%, neo and its tmux %.1f %%: %s\n", c, d,
-        c <= d ? "met" : "missed" }'
+        c <= d ? "met" : "missed"
+    printf "tevrin-term over the terminal'"'"'s background %.1f KB/s, over black %.1f KB/s;\n", e, f
+    printf "  by the model, the same ticks, %d bytes a frame against %d: %s\n", g, h,
+        g <= h ? "met" : "missed" }'

@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: Zlib
 // tevrin-term's frames worked out from the model, for bench/term.sh: the
 // rain of the default settings (unseeded, as the program starts) on COLS x
-// ROWS cells in MODE (truecolor, 256, 16 or mono), its frames after ticks
-// FROM+1 to FROM+TICKS made by the program's own grid and writer. Prints the
-// frames, the cells they changed and their bytes, each a frame, and the bytes
-// a changed cell.
-// usage: term_frames COLS ROWS FROM TICKS MODE
+// ROWS cells in MODE (truecolor, 256, 16 or mono) over BACKGROUND (black,
+// the default, or terminal), its frames after ticks FROM+1 to FROM+TICKS
+// made by the program's own grid and writer. Prints the frames, the cells
+// they changed and their bytes, each a frame, and the bytes a changed cell.
+// usage: term_frames COLS ROWS FROM TICKS MODE [BACKGROUND]
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "term/term.h"
 
-static int Model(int cols, int rows, int from, int ticks, const char *mode_name)
+static int Model(int cols, int rows, int from, int ticks, const char *mode_name,
+                 TermBackground background)
 {
     static const char *const kModes[] = {"truecolor", "256", "16", "mono"};
     int mode = 0;
@@ -27,7 +28,7 @@ static int Model(int cols, int rows, int from, int ticks, const char *mode_name)
     RainSettings_Default(&settings, 0);
     Rain *rain = TermRain_Create(cols, rows, &settings);
     TermGrid *grid = TermGrid_Create(cols, rows, (TermColorMode)mode);
-    TermWriter *writer = TermWriter_Create(cols, rows, (TermColorMode)mode);
+    TermWriter *writer = TermWriter_Create(cols, rows, (TermColorMode)mode, background);
     if (!rain || !grid || !writer) {
         fprintf(stderr, "term_frames: out of memory\n");
         TermWriter_Destroy(writer);
@@ -69,9 +70,13 @@ static int Model(int cols, int rows, int from, int ticks, const char *mode_name)
 
 int main(int argc, char **argv)
 {
-    if (argc != 6) {
-        fprintf(stderr, "usage: term_frames COLS ROWS FROM TICKS MODE\n");
+    if (argc < 6 || argc > 7 ||
+        (argc == 7 && strcmp(argv[6], "black") != 0 && strcmp(argv[6], "terminal") != 0)) {
+        fprintf(stderr, "usage: term_frames COLS ROWS FROM TICKS MODE [black|terminal]\n");
         return 2;
     }
-    return Model(atoi(argv[1]), atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), argv[5]);
+    const TermBackground background = argc == 7 && strcmp(argv[6], "terminal") == 0
+                                          ? TERM_BACKGROUND_TERMINAL
+                                          : TERM_BACKGROUND_BLACK;
+    return Model(atoi(argv[1]), atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), argv[5], background);
 }

@@ -50,7 +50,7 @@ BUILD_PACKAGES=(cmake g++ make pkg-config "${SDL_DEV_PACKAGES[@]}" libgl1-mesa-d
 # and wayland-scanner, which turns them into code.
 WAYLAND_DEV_PACKAGES=(libwayland-dev wayland-protocols libwayland-bin)
 BUILD_PACKAGES+=("${WAYLAND_DEV_PACKAGES[@]}")
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth weston tmux libvterm-dev)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth weston tmux screen libvterm-dev)
 # Headless sway with grim, which reads its outputs, for the wallpaper's tests.
 TEST_PACKAGES+=(sway grim)
 # The terminal programs bench/term.sh runs beside tevrin-term; not for CI.

@@ -9,8 +9,13 @@
 // written like any other without scrolling the screen.
 const char TERM_ENTER[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
 const char TERM_LEAVE[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+const char TERM_MOUSE_ON[] = "\x1b[?1003h\x1b[?1006h";
+const char TERM_MOUSE_OFF[] = "\x1b[?1006l\x1b[?1003l";
+const char TERM_ASK[] = "\x1b[5n";
+const char TERM_ANSWER[] = "\x1b[0n";
 
-// The most one cell can take: a cursor move, a colour and a character.
+// The most one cell can take: a cursor move, a colour and a character; and
+// the most a frame's clear and its ask take together.
 enum { CELL_BYTES_MAX = 48, CLEAR_BYTES_MAX = 32 };
 
 TermGrid *TermGrid_Create(int cols, int rows, TermColorMode mode)
@@ -172,7 +177,7 @@ void TermGrid_Fill(TermGrid *grid, const Rain *rain)
     }
 }
 
-TermWriter *TermWriter_Create(int cols, int rows, TermColorMode mode)
+TermWriter *TermWriter_Create(int cols, int rows, TermColorMode mode, TermBackground background)
 {
     TermWriter *writer = (TermWriter *)calloc(1, sizeof *writer);
     if (!writer) {
@@ -189,6 +194,7 @@ TermWriter *TermWriter_Create(int cols, int rows, TermColorMode mode)
         return NULL;
     }
     writer->row = writer->col = -1;
+    writer->background = background;
     return writer;
 }
 
@@ -218,9 +224,12 @@ static void Printf(TermWriter *writer, const char *format, int a, int b, int c)
 void TermWriter_Clear(TermWriter *writer)
 {
     // Attributes reset, then the ground: erasing paints it into every cell.
+    // The terminal's own is what the reset leaves, and no pen ever sets
+    // another.
     static const char *const kGround[] = {"\x1b[0;48;2;0;0;0m", "\x1b[0;48;5;16m", "\x1b[0;40m",
                                           "\x1b[0m"};
-    const char *ground = kGround[writer->shown->mode];
+    const char *ground =
+        writer->background == TERM_BACKGROUND_TERMINAL ? "\x1b[0m" : kGround[writer->shown->mode];
     Put(writer, ground, strlen(ground));
     Put(writer, "\x1b[2J", 4);
     TermGrid_Clear(writer->shown);
@@ -305,6 +314,11 @@ size_t TermWriter_Frame(TermWriter *writer, const TermGrid *next)
         }
     }
     return writer->used;
+}
+
+void TermWriter_Ask(TermWriter *writer)
+{
+    Put(writer, TERM_ASK, strlen(TERM_ASK));
 }
 
 void TermWriter_Sent(TermWriter *writer)

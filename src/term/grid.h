@@ -18,12 +18,19 @@ typedef enum TermColorMode {
     TERM_COLOR_MONO,  // no colour: the bottom cell bold
 } TermColorMode;
 
+// What shows behind the rain: black painted into every cell, or the
+// terminal's own default background (its colour, translucency or image).
+typedef enum TermBackground {
+    TERM_BACKGROUND_BLACK,
+    TERM_BACKGROUND_TERMINAL,
+} TermBackground;
+
 // A field's cell in pixels: the default face's at 16 points.
 enum { TERM_CELL_W = 10, TERM_CELL_H = 19 };
 
 // One cell: a character and its pen, the code that colours it in the grid's
 // mode (0xRRGGBB, a palette index, an SGR number, or 1 for bold and 0 for
-// plain). A blank cell has character 0 and shows the black ground.
+// plain). A blank cell has character 0 and shows the ground.
 typedef struct TermCell {
     uint32_t code;
     uint32_t pen;
@@ -66,7 +73,8 @@ int TermColor_NearestBasic(int r, int g, int b);
 // frame, made in a buffer kept from frame to frame.
 typedef struct TermWriter {
     TermGrid *shown;  // what the terminal shows
-    char *bytes;      // the frame being made
+    TermBackground background;
+    char *bytes;  // the frame being made
     size_t used;
     size_t size;
     int row;  // where the cursor is; -1 when not known
@@ -75,11 +83,12 @@ typedef struct TermWriter {
     uint32_t pen;
 } TermWriter;
 
-// A writer for a terminal of cols x rows in `mode`; none when memory runs out.
-TermWriter *TermWriter_Create(int cols, int rows, TermColorMode mode);
+// A writer for a terminal of cols x rows in `mode` over `background`; none
+// when memory runs out.
+TermWriter *TermWriter_Create(int cols, int rows, TermColorMode mode, TermBackground background);
 // Accepts none.
 void TermWriter_Destroy(TermWriter *writer);
-// Starts a frame that clears the screen to the black ground first, so that
+// Starts a frame that clears the screen to the ground first, so that
 // the next TermWriter_Frame draws every lit cell: at start and when the
 // screen was lost.
 void TermWriter_Clear(TermWriter *writer);
@@ -87,9 +96,19 @@ void TermWriter_Clear(TermWriter *writer);
 // moves and colour codes they need, to the frame and takes them as shown.
 // Returns the frame's bytes (in writer->bytes) so far; 0 when nothing changed.
 size_t TermWriter_Frame(TermWriter *writer, const TermGrid *next);
+// Ends the frame with TERM_ASK.
+void TermWriter_Ask(TermWriter *writer);
 // Empties the frame once it is written.
 void TermWriter_Sent(TermWriter *writer);
 
 // What turns the terminal to the rain's screen, and back as it was.
 extern const char TERM_ENTER[];
 extern const char TERM_LEAVE[];
+// Mouse reporting of every button, wheel and motion in SGR coordinates, on
+// and off.
+extern const char TERM_MOUSE_ON[];
+extern const char TERM_MOUSE_OFF[];
+// Asks the terminal for its status, which it answers (TERM_ANSWER) once it
+// has read everything before: how a frame is known to have arrived.
+extern const char TERM_ASK[];
+extern const char TERM_ANSWER[];

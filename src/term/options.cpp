@@ -16,13 +16,28 @@ static const struct {
 };
 enum { REFUSED = sizeof kRefused / sizeof kRefused[0] };
 
-static const char *const kModes[] = {"truecolor", "256", "16", "mono"};
-static const char kModesAccepted[] = "truecolor, 256, 16 or mono";
+// The terminal's own options that take a value: its name and the words it
+// takes, in the order of the values they stand for.
+typedef struct TermChoice {
+    const char *name;
+    const char *const *words;
+    int count;
+    const char *accepted;
+} TermChoice;
 
-TermColorMode TermColorMode_Detect(const char *no_color, const char *colorterm, const char *term)
+static const char *const kModes[] = {"truecolor", "256", "16", "mono"};
+static const char *const kBackgrounds[] = {"black", "terminal"};
+static const TermChoice kColorMode = {"colormode", kModes, 4, "truecolor, 256, 16 or mono"};
+static const TermChoice kBackground = {"background", kBackgrounds, 2, "black or terminal"};
+
+TermColorMode TermColorMode_Detect(const char *no_color, const char *colorterm, const char *term,
+                                   int console_true)
 {
     if (no_color && no_color[0]) {
         return TERM_COLOR_MONO;
+    }
+    if (console_true) {
+        return TERM_COLOR_TRUE;
     }
     const size_t length = term ? strlen(term) : 0;
     if ((colorterm && (strcmp(colorterm, "truecolor") == 0 || strcmp(colorterm, "24bit") == 0)) ||
@@ -53,7 +68,8 @@ static int Refused(const char *arg)
 static void PrintHelp(void)
 {
     printf("Usage: tevrin-term [OPTION]...\n"
-           "Digital rain in a terminal. q, Q or Escape quits; Ctrl-Z suspends.\n\n");
+           "Digital rain in a terminal. q, Q or Escape quits; space or p pauses; Ctrl-Z\n"
+           "suspends.\n\n");
     int skipping = 0;
     for (const char *line = RainSettings_Help(); *line;) {
         const char *end = strchr(line, '\n');
@@ -73,40 +89,80 @@ static void PrintHelp(void)
     printf("  --colormode MODE      truecolor, 256, 16 or mono; without it the environment\n"
            "                        says: NO_COLOR gives mono, COLORTERM=truecolor or 24bit\n"
            "                        or a TERM ending in -direct 24-bit colour, a TERM with\n"
-           "                        256color the palette, anything else 16 colours\n"
+           "                        256color the palette, anything else 16 colours; on\n"
+           "                        Windows 24-bit colour in a console\n"
+           "  --background GROUND   black (the default) or terminal: the terminal's own\n"
+           "                        background behind the rain\n"
+           "  --screensaver         the first key, mouse button, wheel or mouse move ends it\n"
            "  --help                this text\n"
            "  --version             the program's version\n"
            "Each setting also as --name=value.\n");
 }
 
-// Reads --colormode at argv[*at]: 1 taken, 0 not it, -1 bad (line says why).
-static int ReadMode(int argc, char **argv, int *at, TermColorMode *mode, char *line, size_t size)
+// Reads the option of `choice` at argv[*at] into *value: 1 taken, 0 not it,
+// -1 bad (line says why).
+static int ReadChoice(int argc, char **argv, int *at, const TermChoice *choice, int *value,
+                      char *line, size_t size)
 {
     const char *arg = argv[*at];
-    const char *value;
+    const size_t length = strlen(choice->name);
+    const char *word;
     int next = *at + 1;
-    if (strncmp(arg, "--colormode=", 12) == 0) {
-        value = arg + 12;
-    } else if (strcmp(arg, "--colormode") == 0) {
+    if (strncmp(arg, "--", 2) != 0 || strncmp(arg + 2, choice->name, length) != 0) {
+        return 0;
+    }
+    if (arg[2 + length] == '=') {
+        word = arg + 3 + length;
+    } else if (arg[2 + length] == '\0') {
         if (next >= argc) {
-            snprintf(line, size, "--colormode needs a value: use %s", kModesAccepted);
+            snprintf(line, size, "--%s needs a value: use %s", choice->name, choice->accepted);
             return -1;
         }
-        value = argv[next++];
+        word = argv[next++];
     } else {
         return 0;
     }
-    for (int m = 0; m < 4; m++) {
-        if (strcmp(value, kModes[m]) == 0) {
-            *mode = (TermColorMode)m;
+    for (int i = 0; i < choice->count; i++) {
+        if (strcmp(word, choice->words[i]) == 0) {
+            *value = i;
             *at = next;
             return 1;
         }
     }
     char quoted[48];
-    RainSettings_Quote(value, quoted);
-    snprintf(line, size, "Bad value \"%s\" for --colormode: use %s", quoted, kModesAccepted);
+    RainSettings_Quote(word, quoted);
+    snprintf(line, size, "Bad value \"%s\" for --%s: use %s", quoted, choice->name,
+             choice->accepted);
     return -1;
+}
+
+// Reads one of the terminal's own options at argv[*at]: 1 taken, 0 not one,
+// -1 bad (line says why).
+static int ReadOwn(int argc, char **argv, int *at, TermOptions *options, char *line, size_t size)
+{
+    int value = 0;
+    int read = ReadChoice(argc, argv, at, &kColorMode, &value, line, size);
+    if (read > 0) {
+        options->mode = (TermColorMode)value;
+    }
+    if (read == 0) {
+        read = ReadChoice(argc, argv, at, &kBackground, &value, line, size);
+        if (read > 0) {
+            options->background = (TermBackground)value;
+        }
+    }
+    if (read == 0 && strncmp(argv[*at], "--screensaver", 13) == 0) {
+        if (argv[*at][13] == '=') {
+            snprintf(line, size, "--screensaver takes no value");
+            return -1;
+        }
+        if (argv[*at][13] == '\0') {
+            options->screensaver = 1;
+            ++*at;
+            return 1;
+        }
+    }
+    return read;
 }
 
 // Whether every character of one's own takes one terminal column.
@@ -134,9 +190,11 @@ static int CheckWidths(const RainSettings *settings, char *line, size_t size)
     return 1;
 }
 
-int Term_ReadOptions(int argc, char **argv, RainSettings *settings, TermColorMode *mode)
+int Term_ReadOptions(int argc, char **argv, RainSettings *settings, TermOptions *options)
 {
     RainSettings_Default(settings, RAIN_POINTS);
+    options->background = TERM_BACKGROUND_BLACK;
+    options->screensaver = 0;
     char line[512];
     for (int at = 1; at < argc;) {
         const int refused = Refused(argv[at]);
@@ -151,7 +209,7 @@ int Term_ReadOptions(int argc, char **argv, RainSettings *settings, TermColorMod
             continue;
         }
         const int own =
-            read == RAIN_OPTION_BAD ? -1 : ReadMode(argc, argv, &at, mode, line, sizeof line);
+            read == RAIN_OPTION_BAD ? -1 : ReadOwn(argc, argv, &at, options, line, sizeof line);
         if (own > 0) {
             continue;
         }

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: Zlib
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "term/grid.h"
+#include "term/term.h"
 
 static const unsigned char kAmber[3] = {0xff, 0xb0, 0x00};
 static const unsigned char kGreen[3] = {0x00, 0xff, 0x00};
@@ -200,7 +203,7 @@ TEST(TermGrid, RefusesNoSizeAndDestroyAcceptsNone)
 {
     EXPECT_EQ(TermGrid_Create(0, 5, TERM_COLOR_16), nullptr);
     EXPECT_EQ(TermGrid_Create(5, -1, TERM_COLOR_16), nullptr);
-    EXPECT_EQ(TermWriter_Create(0, 0, TERM_COLOR_16), nullptr);
+    EXPECT_EQ(TermWriter_Create(0, 0, TERM_COLOR_16, TERM_BACKGROUND_BLACK), nullptr);
     TermGrid_Destroy(nullptr);
     TermWriter_Destroy(nullptr);
 }
@@ -230,7 +233,7 @@ static std::string Frame(TermWriter *writer, const TermGrid *next)
 
 TEST(TermWriter, SendsOnlyChangedCellsAndEachColourOnce)
 {
-    TermWriter *writer = TermWriter_Create(6, 3, TERM_COLOR_256);
+    TermWriter *writer = TermWriter_Create(6, 3, TERM_COLOR_256, TERM_BACKGROUND_BLACK);
     ASSERT_NE(writer, nullptr);
     TermWriter_Clear(writer);
     TermGrid *first = GridOf(6, 3, TERM_COLOR_256,
@@ -266,7 +269,7 @@ TEST(TermWriter, EachModeSendsItsOwnCodes)
         {TERM_COLOR_MONO, {1, 0}, "\x1b[0m\x1b[2J\x1b[1H\x1b[1mx\x1b[22my"},
     };
     for (const auto &c : cases) {
-        TermWriter *writer = TermWriter_Create(2, 1, c.mode);
+        TermWriter *writer = TermWriter_Create(2, 1, c.mode, TERM_BACKGROUND_BLACK);
         TermGrid *grid = GridOf(2, 1, c.mode, {{0, 0, 'x', c.pens[0]}, {0, 1, 'y', c.pens[1]}});
         TermWriter_Clear(writer);
         EXPECT_EQ(Frame(writer, grid), c.expected) << "mode " << c.mode;
@@ -279,7 +282,7 @@ TEST(TermWriter, ACellAfterTheLastColumnIsPlacedAnew)
 {
     // After the last column the cursor stays or waits to wrap: the next
     // cell, on the next row's start, is placed by position, never by wrap.
-    TermWriter *writer = TermWriter_Create(2, 2, TERM_COLOR_16);
+    TermWriter *writer = TermWriter_Create(2, 2, TERM_COLOR_16, TERM_BACKGROUND_BLACK);
     TermGrid *grid =
         GridOf(2, 2, TERM_COLOR_16, {{0, 1, 0xFF71, 32}, {1, 0, 'b', 32}, {1, 1, 'c', 32}});
     EXPECT_EQ(Frame(writer, grid), "\x1b[1;2H\x1b[32m\xef\xbd\xb1\x1b[2Hbc");
@@ -288,4 +291,87 @@ TEST(TermWriter, ACellAfterTheLastColumnIsPlacedAnew)
     TermGrid_Destroy(grid);
     TermGrid_Destroy(blank);
     TermWriter_Destroy(writer);
+}
+
+// The background codes (40 to 47, 100 to 107, 48;...) among the SGR codes of
+// `bytes`, a colour's numbers not mistaken for codes.
+static std::vector<std::string> BackgroundCodes(const std::string &bytes)
+{
+    std::vector<std::string> found;
+    for (size_t at = bytes.find("\x1b["); at != std::string::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+        const size_t end = bytes.find_first_of("ABCDHJKm", at + 2);
+        if (end == std::string::npos || bytes[end] != 'm') {
+            continue;
+        }
+        std::vector<int> codes;
+        const std::string params = bytes.substr(at + 2, end - at - 2);
+        for (size_t p = 0; p <= params.size();) {
+            const size_t semi = std::min(params.find(';', p), params.size());
+            codes.push_back(atoi(params.substr(p, semi - p).c_str()));
+            p = semi + 1;
+        }
+        for (size_t k = 0; k < codes.size(); k++) {
+            const int c = codes[k];
+            if (c == 38 && k + 1 < codes.size()) {
+                k += codes[k + 1] == 5 ? 2 : 4;
+            } else if (c == 48 || (c >= 40 && c <= 47) || (c >= 100 && c <= 107)) {
+                found.push_back(bytes.substr(at, end - at + 1));
+            }
+        }
+    }
+    return found;
+}
+
+// Over the terminal's own background the lit cells are sent exactly as over
+// black: only the clear differs, and no code ever paints a cell's ground.
+TEST(TermWriter, TheTerminalsBackgroundChangesOnlyTheClear)
+{
+    const struct {
+        TermColorMode mode;
+        const char *black_clear;
+    } cases[] = {
+        {TERM_COLOR_TRUE, "\x1b[0;48;2;0;0;0m\x1b[2J"},
+        {TERM_COLOR_256, "\x1b[0;48;5;16m\x1b[2J"},
+        {TERM_COLOR_16, "\x1b[0;40m\x1b[2J"},
+        {TERM_COLOR_MONO, "\x1b[0m\x1b[2J"},
+    };
+    RainSettings settings;
+    RainSettings_Default(&settings, RAIN_POINTS);
+    settings.seeded = 1;
+    settings.seed = 12;
+    memcpy(settings.color, kAmber, 3);
+    for (const auto &c : cases) {
+        Rain *rain = TermRain_Create(30, 12, &settings);
+        TermGrid *grid = TermGrid_Create(30, 12, c.mode);
+        TermWriter *black = TermWriter_Create(30, 12, c.mode, TERM_BACKGROUND_BLACK);
+        TermWriter *own = TermWriter_Create(30, 12, c.mode, TERM_BACKGROUND_TERMINAL);
+        ASSERT_TRUE(rain && grid && black && own);
+        TermWriter_Clear(black);
+        TermWriter_Clear(own);
+        size_t lit_bytes = 0;
+        for (int tick = 0; tick < 200; tick++) {
+            TermGrid_Fill(grid, rain);
+            std::string from_black = Frame(black, grid), from_own = Frame(own, grid);
+            if (tick == 0) {
+                ASSERT_EQ(from_black.substr(0, strlen(c.black_clear)), c.black_clear);
+                const std::string own_clear = "\x1b[0m\x1b[2J";
+                ASSERT_EQ(from_own.substr(0, own_clear.size()), own_clear) << "mode " << c.mode;
+                from_black.erase(0, strlen(c.black_clear));
+                from_own.erase(0, own_clear.size());
+            }
+            ASSERT_EQ(from_own, from_black) << "mode " << c.mode << ", tick " << tick;
+            EXPECT_EQ(BackgroundCodes(from_own), std::vector<std::string>())
+                << "mode " << c.mode << ", tick " << tick;
+            lit_bytes += from_own.size();
+            Rain_Tick(rain);
+        }
+        EXPECT_GT(lit_bytes, 1000u) << "mode " << c.mode;
+        // The black ground is what the codes look for.
+        EXPECT_EQ(BackgroundCodes(c.black_clear).size(), c.mode == TERM_COLOR_MONO ? 0u : 1u);
+        TermWriter_Destroy(own);
+        TermWriter_Destroy(black);
+        TermGrid_Destroy(grid);
+        TermRain_Destroy(rain);
+    }
 }

@@ -51,9 +51,12 @@ struct Emulator {
 };
 
 // The background the mode paints, and a lit cell's colour, as the emulator
-// keeps them.
-static bool IsGround(TermColorMode mode, const VTermColor &bg)
+// keeps them. The terminal's own is its default in every mode.
+static bool IsGround(TermColorMode mode, TermBackground background, const VTermColor &bg)
 {
+    if (background == TERM_BACKGROUND_TERMINAL) {
+        return VTERM_COLOR_IS_DEFAULT_BG(&bg);
+    }
     switch (mode) {
     case TERM_COLOR_TRUE:
         return VTERM_COLOR_IS_RGB(&bg) && bg.rgb.red == 0 && bg.rgb.green == 0 && bg.rgb.blue == 0;
@@ -87,7 +90,8 @@ static bool HasPen(TermColorMode mode, const VTermScreenCell &cell, uint32_t pen
 }
 
 // Where the emulator's screen differs from the grid: "" when nowhere.
-static std::string Difference(const Emulator &emulator, const TermGrid *grid)
+static std::string Difference(const Emulator &emulator, const TermGrid *grid,
+                              TermBackground background)
 {
     for (int row = 0; row < grid->rows; row++) {
         for (int col = 0; col < grid->cols; col++) {
@@ -99,7 +103,7 @@ static std::string Difference(const Emulator &emulator, const TermGrid *grid)
                                   ? shown == ' '
                                   : shown == want.code && cell.width == 1 && cell.chars[1] == 0 &&
                                         HasPen(grid->mode, cell, want.pen);
-            if (!same || !IsGround(grid->mode, cell.bg)) {
+            if (!same || !IsGround(grid->mode, background, cell.bg)) {
                 return "row " + std::to_string(row) + " column " + std::to_string(col) + ": U+" +
                        std::to_string(shown) + " where U+" + std::to_string(want.code);
             }
@@ -110,6 +114,7 @@ static std::string Difference(const Emulator &emulator, const TermGrid *grid)
 
 struct ReplayCase {
     TermColorMode mode;
+    TermBackground background;
     const char *color;
     RainCharset charset;
     int density;
@@ -119,10 +124,15 @@ struct ReplayCase {
 TEST(TermReplay, ScreenAfterEveryFrameIsTheGrid)
 {
     const ReplayCase cases[] = {
-        {TERM_COLOR_TRUE, "#ffb000", RAIN_CHARSET_KATAKANA, 100, 40, 12},
-        {TERM_COLOR_256, "#40e0d0", RAIN_CHARSET_ASCII, 70, 23, 9},
-        {TERM_COLOR_16, "amber", RAIN_CHARSET_HEX, 100, 31, 7},
-        {TERM_COLOR_MONO, "green", RAIN_CHARSET_KATAKANA, 100, 12, 20},
+        {TERM_COLOR_TRUE, TERM_BACKGROUND_BLACK, "#ffb000", RAIN_CHARSET_KATAKANA, 100, 40, 12},
+        {TERM_COLOR_256, TERM_BACKGROUND_BLACK, "#40e0d0", RAIN_CHARSET_ASCII, 70, 23, 9},
+        {TERM_COLOR_16, TERM_BACKGROUND_BLACK, "amber", RAIN_CHARSET_HEX, 100, 31, 7},
+        {TERM_COLOR_MONO, TERM_BACKGROUND_BLACK, "green", RAIN_CHARSET_KATAKANA, 100, 12, 20},
+        // No cell on a ground of the program's own in any mode.
+        {TERM_COLOR_TRUE, TERM_BACKGROUND_TERMINAL, "#ffb000", RAIN_CHARSET_KATAKANA, 100, 40, 12},
+        {TERM_COLOR_256, TERM_BACKGROUND_TERMINAL, "#40e0d0", RAIN_CHARSET_ASCII, 70, 23, 9},
+        {TERM_COLOR_16, TERM_BACKGROUND_TERMINAL, "amber", RAIN_CHARSET_HEX, 100, 31, 7},
+        {TERM_COLOR_MONO, TERM_BACKGROUND_TERMINAL, "green", RAIN_CHARSET_KATAKANA, 100, 12, 20},
     };
     for (const ReplayCase &c : cases) {
         RainSettings settings;
@@ -136,7 +146,7 @@ TEST(TermReplay, ScreenAfterEveryFrameIsTheGrid)
         settings.seed = 7;
         Rain *rain = TermRain_Create(c.cols, c.rows, &settings);
         TermGrid *grid = TermGrid_Create(c.cols, c.rows, c.mode);
-        TermWriter *writer = TermWriter_Create(c.cols, c.rows, c.mode);
+        TermWriter *writer = TermWriter_Create(c.cols, c.rows, c.mode, c.background);
         ASSERT_TRUE(rain && grid && writer);
         Emulator emulator(c.cols, c.rows);
         emulator.Feed(TERM_ENTER, strlen(TERM_ENTER));
@@ -146,8 +156,9 @@ TEST(TermReplay, ScreenAfterEveryFrameIsTheGrid)
             TermGrid_Fill(grid, rain);
             emulator.Feed(writer->bytes, TermWriter_Frame(writer, grid));
             TermWriter_Sent(writer);
-            const std::string difference = Difference(emulator, grid);
-            ASSERT_EQ(difference, "") << "mode " << c.mode << ", tick " << tick;
+            const std::string difference = Difference(emulator, grid, c.background);
+            ASSERT_EQ(difference, "")
+                << "mode " << c.mode << ", background " << c.background << ", tick " << tick;
             bottom_right_lit += grid->cells[c.cols * c.rows - 1].code != 0;
             Rain_Tick(rain);
         }

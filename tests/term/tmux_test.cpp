@@ -214,12 +214,13 @@ static std::vector<PaneCell> ParseCapture(const std::string &text, int cols, int
 // The test's own picture of the field in a pane: each column's cell j on
 // row floor(y / 19) + j, coloured as the window colours it, in the pane's
 // terms.
-static std::vector<PaneCell> Expected(const Rain *rain, int cols, int rows, TermColorMode mode)
+static std::vector<PaneCell> Expected(const Rain *rain, int cols, int rows, TermColorMode mode,
+                                      TermBackground background)
 {
     static const uint32_t kGround[] = {RGB, INDEX | 16, INDEX, DEFAULT};
     std::vector<PaneCell> cells((size_t)(cols * rows));
     for (PaneCell &cell : cells) {
-        cell.bg = kGround[mode];
+        cell.bg = background == TERM_BACKGROUND_TERMINAL ? DEFAULT : kGround[mode];
     }
     for (int i = 0; i < rain->column_count; i++) {
         const RainColumn &col = rain->columns[i];
@@ -280,15 +281,19 @@ static std::string Difference(const std::vector<PaneCell> &pane, const std::vect
 struct Reading {
     RainSettings settings;
     TermColorMode mode;
+    TermBackground background;
     Reading(const std::vector<std::string> &arguments, TermColorMode environment)
-        : mode(environment)
     {
         std::vector<char *> argv = {(char *)"tevrin-term"};
         for (const std::string &a : arguments) {
             argv.push_back((char *)a.c_str());
         }
         argv.push_back(nullptr);
-        EXPECT_EQ(Term_ReadOptions((int)argv.size() - 1, argv.data(), &settings, &mode), -1);
+        TermOptions options = {};
+        options.mode = environment;
+        EXPECT_EQ(Term_ReadOptions((int)argv.size() - 1, argv.data(), &settings, &options), -1);
+        mode = options.mode;
+        background = options.background;
     }
 };
 
@@ -312,7 +317,7 @@ static int FindTick(const Reading &reading, const std::vector<PaneCell> &pane, i
     int found = -1;
     for (int tick = 0; tick <= last && found < 0; tick++, Rain_Tick(rain)) {
         const std::string difference =
-            Difference(pane, Expected(rain, cols, rows, reading.mode), cols);
+            Difference(pane, Expected(rain, cols, rows, reading.mode, reading.background), cols);
 
         if (difference.empty()) {
             found = tick;
@@ -689,8 +694,10 @@ TEST(TermPty, DrawsNothingUntilTheTerminalHoldsACell)
         execl(Program().c_str(), "tevrin-term", "--colormode", "16", "--speed", "60", nullptr);
         _exit(127);
     }
+    // The rain's screen, and a question to learn whether the terminal
+    // answers (this one does not).
     const std::string before = ReadFor(master, 700);
-    EXPECT_EQ(before, TERM_ENTER);
+    EXPECT_EQ(before, std::string(TERM_ENTER) + TERM_ASK);
     const winsize grown = {4, 12, 0, 0};
     ioctl(master, TIOCSWINSZ, &grown);  // the program's SIGWINCH
     const std::string after = ReadFor(master, 700);
@@ -704,4 +711,235 @@ TEST(TermPty, DrawsNothingUntilTheTerminalHoldsACell)
     EXPECT_GE(last.size(), strlen(TERM_LEAVE));
     EXPECT_EQ(last.substr(last.size() - std::min(last.size(), strlen(TERM_LEAVE))), TERM_LEAVE);
     close(master);
+}
+
+// Over the terminal's own background, in each colour mode: every cell of
+// the pane on the default background, the rain's cells as over black.
+TEST(TermPane, OverTheTerminalsBackgroundCellForCellInEachMode)
+{
+    for (const char *mode : {"truecolor", "256", "16", "mono"}) {
+        const std::vector<std::string> arguments = {"--background", "terminal", "--colormode",
+                                                    mode,           "--seed",   "13"};
+        const Reading reading(arguments, TERM_COLOR_16);
+        ASSERT_EQ(reading.background, TERM_BACKGROUND_TERMINAL);
+        Tmux tmux;
+        const Clock::time_point start = Clock::now();
+        tmux.Start(Command(arguments), 70, 20);
+        std::string why;
+        EXPECT_GE(WaitForTick(tmux, reading, 70, 20, start, &why, 40), 0) << mode << ": " << why;
+        EXPECT_EQ(tmux.Capture().find("[48;"), std::string::npos) << mode;
+    }
+}
+
+// Waits, up to about ten seconds, for the pane to show `text` `count` times.
+static std::string WaitForCount(Tmux &tmux, const std::string &text, int count)
+{
+    std::string screen;
+    for (int i = 0; i < 200; i++) {
+        screen = tmux.Run("capture-pane -p -t m");
+        int found = 0;
+        for (size_t at = screen.find(text); at != std::string::npos;
+             at = screen.find(text, at + 1)) {
+            found++;
+        }
+        if (found >= count) {
+            break;
+        }
+        Pause(50);
+    }
+    return screen;
+}
+
+// A key, a click, a mouse move and the wheel each end the screen saver with
+// status 0 and the terminal as it was: main screen, cursor shown, no mouse
+// report; what ended it is not left for the shell, which reads what is left
+// after it. A signal leaves the terminal so too. One pane runs it once for
+// each, waiting for a g between.
+TEST(TermPane, ScreenSaverEndsAtAnyKeyOrMouseMove)
+{
+    const struct {
+        const char *what;
+        const char *hex;  // the bytes the terminal sends, or else SIGTERM
+        const char *status;
+    } cases[] = {
+        {"the key x", "78", "0"},
+        {"the space bar", "20", "0"},
+        {"a click", "1b 5b 3c 30 3b 35 3b 34 4d 1b 5b 3c 30 3b 35 3b 34 6d", "0"},  // \e[<0;5;4M, m
+        {"a mouse move", "1b 5b 3c 33 35 3b 39 3b 33 4d", "0"},                     // \e[<35;9;3M
+        {"the wheel", "1b 5b 3c 36 34 3b 32 3b 32 4d", "0"},                        // \e[<64;2;2M
+        {"SIGTERM", nullptr, "143"},
+    };
+    const int count = (int)(sizeof cases / sizeof cases[0]);
+    std::string command = Command({"--screensaver", "--colormode", "256"});
+    command = "echo before; for i in $(seq " + std::to_string(count) + "); do " +
+              command.substr(0, command.rfind(';')) +
+              "; echo status $?; IFS= read -r -t 1 -n 1 x; echo \"left [$x]\"; "
+              "read -r -s -n 1 go; done; sleep 60";
+    Tmux tmux;
+    tmux.Start("bash --norc --noprofile -c " + Quote(command), 50, 16);
+    for (int i = 0; i < count; i++) {
+        const std::string what = cases[i].what;
+        for (int k = 0; k < 100 && tmux.Display("#{alternate_on}") != "1"; k++) {
+            Pause(50);
+        }
+        ASSERT_EQ(
+            tmux.Display("#{alternate_on} #{cursor_flag} #{mouse_all_flag} #{mouse_sgr_flag}"),
+            "1 0 1 1")
+            << what;
+        Pause(300);
+        if (cases[i].hex) {
+            tmux.Run(std::string("send-keys -t m -H ") + cases[i].hex);
+        } else {
+            kill(ProgramPid(tmux), SIGTERM);
+        }
+        const std::string screen = WaitForCount(tmux, "left [", i + 1);
+        EXPECT_EQ(screen.substr(0, 7), "before\n") << what << ":\n" << screen;
+        std::string want;
+        // The shell may say a line of its own about a signal.
+        for (int k = 0; k <= i && cases[k].hex; k++) {
+            want += std::string("status ") + cases[k].status + "\nleft []\n";
+        }
+        EXPECT_EQ(screen.substr(7, want.size()), want) << what << ":\n" << screen;
+        EXPECT_NE(screen.find(std::string("status ") + cases[i].status + "\nleft []\n"),
+                  std::string::npos)
+            << what << ":\n"
+            << screen;
+        EXPECT_EQ(tmux.Display("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0")
+            << what;
+        tmux.Run("send-keys -t m g");
+    }
+}
+
+// Space or p pauses: nothing more is written and the field stands; again,
+// it goes on from where it stood, the paused time not rained. A resize while
+// paused draws the new size's first frame and stays.
+TEST(TermPane, PauseStopsTheRainAndItGoesOnFromWhereItStood)
+{
+    const std::vector<std::string> arguments = {"--colormode", "truecolor", "--seed", "17"};
+    const Reading reading(arguments, TERM_COLOR_16);
+    Tmux tmux;
+    const Clock::time_point start = Clock::now();
+    tmux.Start(Command(arguments), 50, 14);
+    std::string why;
+    ASSERT_GE(WaitForTick(tmux, reading, 50, 14, start, &why, 20, nullptr, false), 0) << why;
+    tmux.Run("send-keys -t m p");
+    const Clock::time_point paused_at = Clock::now();
+    Pause(300);
+    long before = 0, after = 0;
+    const std::string paused = StillCapture(tmux, &before, false);
+    Pause(1500);
+    const std::string still = StillCapture(tmux, &after, false);
+    EXPECT_EQ(after, before) << "writes while paused";
+    EXPECT_EQ(still, paused);
+    const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    const int stood = FindTick(reading, ParseCapture(paused, 50, 14), 50, 14,
+                               (int)(ran.count() * 30 / 1000), &why);
+    ASSERT_GE(stood, 0) << why;
+
+    // The rain's time, as the program counts it, leaves out the pause: with
+    // the start moved on by it, a tick beyond the stood one within the time.
+    tmux.Run("send-keys -t m Space");
+    const Clock::time_point moved = start + (Clock::now() - paused_at);
+    Pause(500);
+    const int tick = WaitForTick(tmux, reading, 50, 14, moved, &why, 20, nullptr, false);
+    EXPECT_GT(tick, stood) << why << " (the paused time fell as rain?)";
+
+    // A new size while paused: its first frame, and no more.
+    tmux.Run("send-keys -t m p");
+    Pause(300);
+    tmux.Run("resize-window -t m -x 60 -y 16");
+    Pause(500);
+    long resized = 0, resized_later = 0;
+    const std::string blank = StillCapture(tmux, &resized, false);
+    EXPECT_EQ(FindTick(reading, ParseCapture(blank, 60, 16), 60, 16, 0, &why), 0) << why;
+    EXPECT_EQ(tmux.Display("#{alternate_on} #{window_width}"), "1 60");
+    Pause(1000);
+    StillCapture(tmux, &resized_later, false);
+    EXPECT_EQ(resized_later, resized) << "writes while paused at the new size";
+    tmux.Run("send-keys -t m q");
+}
+
+// tmux and GNU screen start it when the terminal has been idle, with the
+// settings the manual gives: a client of a second tmux server, or screen,
+// runs in a pane; after 2 s idle the pane shows the rain, and a key gives
+// the session back, the key not passed to the session's shell (which would
+// say "got" what it read).
+TEST(TermPane, IdleStartsItAndAKeyGivesTheShellBack)
+{
+    const std::string name = "term-e2e-idle-" + std::to_string(getpid());
+    const std::string config = "/tmp/" + name + ".conf";
+    const std::string saver = "env -u NO_COLOR " + Program() + " --screensaver --colormode 256";
+    // tmux takes the shell's command line as one word, screen as words.
+    const std::string shell =
+        "bash --norc --noprofile -c " + Quote("echo session-shell; IFS= read -r -n 1 x; "
+                                              "echo \"got [$x]\"; sleep 600");
+    const struct {
+        const char *what;
+        std::string settings, command, end;
+    } cases[] = {
+        {"tmux",
+         "set -g status off\nset -g lock-after-time 2\nset -g lock-command '" + saver + "'\n",
+         "tmux -L " + name + " -f " + config + " new-session -s i " + Quote(shell),
+         "tmux -L " + name + " kill-server"},
+        {"screen", "startup_message off\nidle 2 blanker\nblankerprg " + saver + "\n",
+         "screen -c " + config + " -S " + name + " " + shell, "screen -S " + name + " -X quit"},
+    };
+    for (const auto &c : cases) {
+        FILE *file = fopen(config.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        fputs(c.settings.c_str(), file);
+        fclose(file);
+        Tmux tmux;
+        tmux.Start(c.command, 60, 16);
+        bool rained = false;
+        for (int i = 0; i < 200 && !rained; i++) {
+            Pause(50);
+            rained = tmux.Capture().find("[38;5;") != std::string::npos;
+        }
+        EXPECT_TRUE(rained) << c.what << ": no rain in the idle terminal";
+        Pause(300);
+        tmux.Run("send-keys -t m x");
+        std::string screen = WaitForText(tmux, "session-shell");
+        EXPECT_NE(screen.find("session-shell"), std::string::npos) << c.what << ":\n" << screen;
+        Pause(700);
+        screen = tmux.Run("capture-pane -p -t m");
+        EXPECT_EQ(screen.find("got ["), std::string::npos)
+            << c.what << ": the key reached the shell:\n"
+            << screen;
+        EXPECT_EQ(tmux.Capture().find("[38;5;"), std::string::npos) << c.what << ": rain left";
+        EXPECT_EQ(tmux.Display("#{mouse_any_flag}"), "0") << c.what;
+        Output(c.end + " >/dev/null 2>&1");
+    }
+    unlink(config.c_str());
+}
+
+// Ctrl-Z gives the shell the terminal without the screen saver's mouse
+// reports, and fg turns them on again with the rain.
+TEST(TermPane, SuspendedTheScreenSaverLeavesTheMouseAlone)
+{
+    Tmux tmux;
+    tmux.Start("exec bash --norc --noprofile -i", 60, 16);  // with job control
+    const std::string command = Command({"--screensaver", "--colormode", "256"});
+    tmux.Run("send-keys -t m -l " + Quote(command.substr(0, command.rfind(';'))));
+    tmux.Run("send-keys -t m Enter");
+    const std::string modes = "#{alternate_on} #{cursor_flag} #{mouse_all_flag} #{mouse_sgr_flag}";
+    for (int i = 0; i < 100 && tmux.Display("#{alternate_on}") != "1"; i++) {
+        Pause(50);
+    }
+    EXPECT_EQ(tmux.Display(modes), "1 0 1 1");
+    tmux.Run("send-keys -t m C-z");
+    const std::string stopped = WaitForText(tmux, "Stopped");
+    EXPECT_NE(stopped.find("Stopped"), std::string::npos) << stopped;
+    EXPECT_EQ(tmux.Display(modes), "0 1 0 0");
+    tmux.Run("send-keys -t m fg Enter");
+    for (int i = 0; i < 100 && tmux.Display("#{alternate_on}") != "1"; i++) {
+        Pause(50);
+    }
+    EXPECT_EQ(tmux.Display(modes), "1 0 1 1");
+    Pause(300);
+    tmux.Run("send-keys -t m x");
+    for (int i = 0; i < 100 && tmux.Display("#{alternate_on}") != "0"; i++) {
+        Pause(50);
+    }
+    EXPECT_EQ(tmux.Display(modes), "0 1 0 0");
 }

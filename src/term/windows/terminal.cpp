@@ -51,9 +51,40 @@ int TermPlatform_IsTerminal(void)
     return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
+int TermPlatform_ShowsTrueColor(void)
+{
+    // Windows Terminal says so; and a console that takes escape sequences
+    // (which the program needs) shows 24-bit colour, though it sets neither
+    // COLORTERM nor TERM.
+    const char *session = getenv("WT_SESSION");
+    if (session && session[0]) {
+        return 1;
+    }
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode;
+    if (!GetConsoleMode(out, &mode)) {
+        return 0;
+    }
+    if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) {
+        return 1;
+    }
+    const int takes = SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    SetConsoleMode(out, mode);
+    return takes;
+}
+
 static void ReportError(const char *what)
 {
     fprintf(stderr, "tevrin-term: %s: error %lu\n", what, GetLastError());
+}
+
+// Keys one at a time, unechoed, with resizes among them, and with the mouse
+// (quick edit off, which would take it); Ctrl-C still goes to the handler.
+static int SetKeysMode(TermPlatform *platform, int mouse)
+{
+    const DWORD mode = ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT |
+                       (mouse ? ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS : 0);
+    return !platform->keys || SetConsoleMode(platform->keys, mode);
 }
 
 TermPlatform *TermPlatform_Create(void)
@@ -82,13 +113,9 @@ TermPlatform *TermPlatform_Create(void)
     }
     platform->saved_code_page = GetConsoleOutputCP();
     platform->modes_set = 1;
-    // Keys one at a time, unechoed, with resizes among them; Ctrl-C still
-    // goes to the handler.
     if (!SetConsoleMode(platform->out, platform->saved_out_mode | ENABLE_PROCESSED_OUTPUT |
                                            ENABLE_VIRTUAL_TERMINAL_PROCESSING) ||
-        !SetConsoleOutputCP(CP_UTF8) ||
-        (platform->keys &&
-         !SetConsoleMode(platform->keys, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT))) {
+        !SetConsoleOutputCP(CP_UTF8) || !SetKeysMode(platform, 0)) {
         ReportError("the console's modes cannot be set (Windows 10 1809 or later is needed)");
         TermPlatform_Destroy(platform);
         return NULL;
@@ -155,8 +182,36 @@ int TermPlatform_Write(TermPlatform *platform, const char *bytes, size_t length)
     return 1;
 }
 
-// The events waiting in the console's input: q, Q or Escape pressed, and
-// resizes.
+long TermPlatform_WriteSome(TermPlatform *platform, const char *bytes, size_t length)
+{
+    // The console has read a write by the time it returns.
+    return TermPlatform_Write(platform, bytes, length) ? (long)length : -1;
+}
+
+const char *TermPlatform_Ask(TermPlatform *platform)
+{
+    // Nothing to ask: writes are read when they return.
+    (void)platform;
+    return "";
+}
+
+long TermPlatform_Answers(TermPlatform *platform)
+{
+    (void)platform;
+    return 0;
+}
+
+int TermPlatform_Mouse(TermPlatform *platform, int on)
+{
+    if (!SetKeysMode(platform, on)) {
+        ReportError("the console's mouse cannot be set");
+        return 0;
+    }
+    return 1;
+}
+
+// The events waiting in the console's input: keys pressed (q, Q or Escape
+// quit, space or p pause), the mouse, and resizes.
 static int ReadKeys(TermPlatform *platform)
 {
     int events = 0;
@@ -171,21 +226,30 @@ static int ReadKeys(TermPlatform *platform)
             if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
                 events |= TERM_EVENT_RESIZE;
             }
+            if (records[i].EventType == MOUSE_EVENT) {
+                events |= TERM_EVENT_INPUT;
+            }
             if (records[i].EventType != KEY_EVENT || !records[i].Event.KeyEvent.bKeyDown) {
                 continue;
             }
             const WCHAR key = records[i].Event.KeyEvent.uChar.UnicodeChar;
+            events |= TERM_EVENT_INPUT;
             if (key == L'q' || key == L'Q' ||
                 records[i].Event.KeyEvent.wVirtualKeyCode == VK_ESCAPE) {
                 events |= TERM_EVENT_QUIT;
+            }
+            if (key == L' ' || key == L'p') {
+                events |= TERM_EVENT_PAUSE;
             }
         }
     }
     return events;
 }
 
-int TermPlatform_Wait(TermPlatform *platform, int ms)
+int TermPlatform_Wait(TermPlatform *platform, int ms, int writing)
 {
+    // Writes never wait for the console: nothing to wait for.
+    (void)writing;
     const HANDLE handles[2] = {wake, platform->keys};
     const DWORD ready = WaitForMultipleObjects(platform->keys ? 2 : 1, handles, FALSE,
                                                ms < 0 ? INFINITE : (DWORD)ms);
@@ -205,6 +269,15 @@ int TermPlatform_Wait(TermPlatform *platform, int ms)
         events |= TERM_EVENT_RESIZE;
     }
     return events;
+}
+
+void TermPlatform_DropInput(TermPlatform *platform, long answers, int quiet)
+{
+    (void)answers;
+    (void)quiet;
+    if (platform->keys) {
+        FlushConsoleInputBuffer(platform->keys);
+    }
 }
 
 void TermPlatform_Suspend(TermPlatform *platform)
