@@ -261,6 +261,15 @@ static int ReadKeys(TermPlatform *platform)
     memcpy(bytes, platform->held, held);
     platform->held_count = 0;
     const ssize_t count = read(platform->keys, bytes + held, sizeof bytes - held);
+    if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) {
+        // The terminal hung up. Its input now reads as ready for ever, and a
+        // wait that is never empty takes no signal: end as the hang-up's
+        // SIGHUP would, rather than spin, paused, on a terminal long gone.
+        if (!platform->ending_signal) {
+            platform->ending_signal = SIGHUP;
+        }
+        return TERM_EVENT_QUIT;
+    }
     return count > 0 ? ReadInput(platform, bytes, held + (size_t)count) : 0;
 }
 
