@@ -63,3 +63,30 @@ measure() {
             printf "%.1f %s %.1f\n", 100 * c / hz / s,
                 counted ? sprintf("%.1f", f / s) : "-", 100 * x / hz / s }'
 }
+
+# Measures the wallpaper $1 while a full-screen window covers it: its share
+# of a core and its wake-ups a second over $covered_seconds after $warmup,
+# beside the display server whose process is $2 and which is named $3 in the
+# line printed; then runs the command after those to uncover it, and prints
+# the wallpaper's share of a core once it draws again.
+# shellcheck disable=SC2154 # $warmup and $covered_seconds are the caller's
+measure_covered() {
+    local pid=$1 display_server=$2 name=$3
+    shift 3
+    sleep "$warmup"
+    local ns0 sw0 x0 ns1 sw1 x1
+    ns0=$(run_ns "$pid") sw0=$(switches "$pid") x0=$(cpu_ticks "$display_server")
+    sleep "$covered_seconds"
+    ns1=$(run_ns "$pid") sw1=$(switches "$pid") x1=$(cpu_ticks "$display_server")
+    awk -v n=$((ns1 - ns0)) -v w=$((sw1 - sw0)) -v x=$((x1 - x0)) -v s="$covered_seconds" \
+        -v hz="$(getconf CLK_TCK)" -v name="$name" 'BEGIN {
+            printf "wallpaper %.3f %% of a core, %.2f wake-ups a second; %s %.2f %%\n",
+                100 * n / 1e9 / s, w / s, name, 100 * x / hz / s }'
+    "$@"
+    local ns2 ns3
+    sleep 2
+    ns2=$(run_ns "$pid")
+    sleep 2
+    ns3=$(run_ns "$pid")
+    awk -v n=$((ns3 - ns2)) 'BEGIN { printf "uncovered again: %.1f %% of a core\n", 100 * n / 2e9 }'
+}

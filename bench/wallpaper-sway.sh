@@ -93,17 +93,4 @@ for _ in $(seq 50); do
     "${session[@]}" swaymsg -q "[pid=$window] fullscreen enable" 2>/dev/null && break
     sleep 0.1
 done
-sleep "$warmup"
-ns0=$(run_ns "$pid") sw0=$(switches "$pid") x0=$(cpu_ticks "$one_sway")
-sleep "$covered_seconds"
-ns1=$(run_ns "$pid") sw1=$(switches "$pid") x1=$(cpu_ticks "$one_sway")
-awk -v n=$((ns1 - ns0)) -v w=$((sw1 - sw0)) -v x=$((x1 - x0)) -v s="$covered_seconds" \
-    -v hz="$(getconf CLK_TCK)" 'BEGIN {
-        printf "wallpaper %.3f %% of a core, %.2f wake-ups a second; sway %.2f %%\n",
-            100 * n / 1e9 / s, w / s, 100 * x / hz / s }'
-"${session[@]}" swaymsg -q "[pid=$window] fullscreen disable"
-sleep 2
-ns2=$(run_ns "$pid")
-sleep 2
-ns3=$(run_ns "$pid")
-awk -v n=$((ns3 - ns2)) 'BEGIN { printf "uncovered again: %.1f %% of a core\n", 100 * n / 2e9 }'
+measure_covered "$pid" "$one_sway" sway "${session[@]}" swaymsg -q "[pid=$window] fullscreen disable"

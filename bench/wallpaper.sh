@@ -87,19 +87,6 @@ pid=$!
 xmessage -title cover "A full-screen window" &
 others="$others $!"
 for _ in $(seq 50); do wmctrl -r cover -b add,fullscreen 2>/dev/null && break; sleep 0.1; done
-sleep "$warmup"
-ns0=$(run_ns "$pid") sw0=$(switches "$pid") x0=$(cpu_ticks "$server")
-sleep "$covered_seconds"
-ns1=$(run_ns "$pid") sw1=$(switches "$pid") x1=$(cpu_ticks "$server")
-awk -v n=$((ns1 - ns0)) -v w=$((sw1 - sw0)) -v x=$((x1 - x0)) -v s="$covered_seconds" \
-    -v hz="$(getconf CLK_TCK)" 'BEGIN {
-        printf "wallpaper %.3f %% of a core, %.2f wake-ups a second; its X server %.2f %%\n",
-            100 * n / 1e9 / s, w / s, 100 * x / hz / s }'
-wmctrl -r cover -b remove,fullscreen
-sleep 2
-ns2=$(run_ns "$pid")
-sleep 2
-ns3=$(run_ns "$pid")
-awk -v n=$((ns3 - ns2)) 'BEGIN { printf "uncovered again: %.1f %% of a core\n", 100 * n / 2e9 }'
+measure_covered "$pid" "$server" "its X server" wmctrl -r cover -b remove,fullscreen
 kill "$pid"
 wait "$pid" 2>/dev/null || true
