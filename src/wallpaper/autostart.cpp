@@ -24,26 +24,15 @@ static void Put(char *out, size_t size, size_t *at, char c)
 // the Exec value's quoting.
 static void PutEscaped(char *out, size_t size, size_t *at, char c)
 {
-    switch (c) {
-    case '\\':
-        Put(out, size, at, '\\');
-        Put(out, size, at, '\\');
-        break;
-    case '\n':
-        Put(out, size, at, '\\');
-        Put(out, size, at, 'n');
-        break;
-    case '\t':
-        Put(out, size, at, '\\');
-        Put(out, size, at, 't');
-        break;
-    case '\r':
-        Put(out, size, at, '\\');
-        Put(out, size, at, 'r');
-        break;
-    default:
-        Put(out, size, at, c);
+    static const char kEscapes[][2] = {{'\\', '\\'}, {'\n', 'n'}, {'\t', 't'}, {'\r', 'r'}};
+    for (const char *escape : kEscapes) {
+        if (c == escape[0]) {
+            Put(out, size, at, '\\');
+            Put(out, size, at, escape[1]);
+            return;
+        }
     }
+    Put(out, size, at, c);
 }
 
 size_t Wallpaper_ExecArgument(const char *arg, char *out, size_t size)

@@ -121,8 +121,8 @@ void X11_FindCovered(X11Wallpaper *wallpaper)
         const int mid_y = y + attributes.height / 2;
         for (int i = 0; i < wallpaper->monitor_count; i++) {
             X11Monitor *m = wallpaper->monitors[i];
-            if (mid_x >= m->x && mid_x < m->x + m->width && mid_y >= m->y &&
-                mid_y < m->y + m->height) {
+            if (mid_x >= m->rain->x && mid_x < m->rain->x + m->rain->width && mid_y >= m->rain->y &&
+                mid_y < m->rain->y + m->rain->height) {
                 m->covered = 1;
             }
         }

@@ -55,16 +55,16 @@ static int MakeImage(X11Wallpaper *wallpaper, X11Monitor *monitor)
 {
     Display *dpy = wallpaper->dpy;
     if (wallpaper->shm) {
-        monitor->image =
-            XShmCreateImage(dpy, wallpaper->visual, (unsigned)wallpaper->depth, ZPixmap, NULL,
-                            &monitor->shm, (unsigned)monitor->width, (unsigned)monitor->height);
+        monitor->image = XShmCreateImage(
+            dpy, wallpaper->visual, (unsigned)wallpaper->depth, ZPixmap, NULL, &monitor->shm,
+            (unsigned)monitor->rain->width, (unsigned)monitor->rain->height);
         if (monitor->image && monitor->image->bits_per_pixel != 32) {
             XDestroyImage(monitor->image);
             monitor->image = NULL;
         }
         if (monitor->image) {
             monitor->shm.shmid = shmget(
-                IPC_PRIVATE, (size_t)monitor->image->bytes_per_line * (size_t)monitor->height,
+                IPC_PRIVATE, (size_t)monitor->image->bytes_per_line * (size_t)monitor->rain->height,
                 IPC_CREAT | 0600);
             monitor->shm.shmaddr =
                 monitor->shm.shmid >= 0 ? (char *)shmat(monitor->shm.shmid, NULL, 0) : (char *)-1;
@@ -92,15 +92,16 @@ static int MakeImage(X11Wallpaper *wallpaper, X11Monitor *monitor)
         }
         wallpaper->shm = 0;
     }
-    monitor->image = XCreateImage(dpy, wallpaper->visual, (unsigned)wallpaper->depth, ZPixmap, 0,
-                                  NULL, (unsigned)monitor->width, (unsigned)monitor->height, 32, 0);
+    monitor->image =
+        XCreateImage(dpy, wallpaper->visual, (unsigned)wallpaper->depth, ZPixmap, 0, NULL,
+                     (unsigned)monitor->rain->width, (unsigned)monitor->rain->height, 32, 0);
     if (!monitor->image || monitor->image->bits_per_pixel != 32) {
         SDL_Log("The X display keeps other than 32 bits a pixel\n");
         return 0;
     }
     // XDestroyImage frees them with the image.
     monitor->image->data =
-        (char *)calloc((size_t)monitor->image->bytes_per_line, (size_t)monitor->height);
+        (char *)calloc((size_t)monitor->image->bytes_per_line, (size_t)monitor->rain->height);
     return monitor->image->data != NULL;
 }
 
@@ -131,10 +132,10 @@ static void DescribeWindow(X11Wallpaper *wallpaper, X11Monitor *monitor)
     XSizeHints size;
     memset(&size, 0, sizeof size);
     size.flags = USPosition | USSize | PMinSize | PMaxSize;
-    size.x = monitor->x;
-    size.y = monitor->y;
-    size.width = size.min_width = size.max_width = monitor->width;
-    size.height = size.min_height = size.max_height = monitor->height;
+    size.x = monitor->rain->x;
+    size.y = monitor->rain->y;
+    size.width = size.min_width = size.max_width = monitor->rain->width;
+    size.height = size.min_height = size.max_height = monitor->rain->height;
     XSetWMNormalHints(dpy, w, &size);
     XClassHint class_hint;
     class_hint.res_name = (char *)"tevrin-wallpaper";
@@ -152,10 +153,6 @@ X11Monitor *X11Monitor_Create(X11Wallpaper *wallpaper, int x, int y, int width, 
         SDL_Log("calloc unable to allocate memory\n");
         return NULL;
     }
-    monitor->x = x;
-    monitor->y = y;
-    monitor->width = width;
-    monitor->height = height;
     monitor->rain = WallpaperMonitor_Create(&wallpaper->options->settings, x, y, width, height,
                                             wallpaper->scale);
     if (!monitor->rain || !MakeImage(wallpaper, monitor)) {
@@ -237,8 +234,8 @@ int X11_FollowMonitors(X11Wallpaper *wallpaper)
     for (int i = 0; i < count; i++) {
         for (int j = 0; j < wallpaper->monitor_count; j++) {
             X11Monitor *old = wallpaper->monitors[j];
-            if (old && old->x == monitors[i].x && old->y == monitors[i].y &&
-                old->width == monitors[i].width && old->height == monitors[i].height) {
+            if (old && old->rain->x == monitors[i].x && old->rain->y == monitors[i].y &&
+                old->rain->width == monitors[i].width && old->rain->height == monitors[i].height) {
                 next[i] = old;
                 wallpaper->monitors[j] = NULL;
                 break;

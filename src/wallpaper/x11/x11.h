@@ -19,7 +19,6 @@ typedef struct X11Atoms {
 } X11Atoms;
 
 typedef struct X11Monitor {
-    int x, y, width, height;
     Window window;
     XImage *image;  // the window's pixels, which the rain is painted into
     XShmSegmentInfo shm;
