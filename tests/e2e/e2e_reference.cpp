@@ -137,4 +137,13 @@ void ExpectReferenceAtSomeTick(const std::vector<Frame> &shots, milliseconds ela
     }
 }
 
+RainSettings PlacedAt(int x, int y)
+{
+    RainSettings settings;
+    RainSettings_Default(&settings, 0);
+    settings.seeded = 1;
+    settings.seed = (uint32_t)x + 65536u * (uint32_t)y;
+    return settings;
+}
+
 }  // namespace e2e

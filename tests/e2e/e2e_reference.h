@@ -56,4 +56,9 @@ void ExpectReferenceAtSomeTick(const std::vector<Frame> &shots, milliseconds ela
                                bool has_text = true, const RainSettings *settings = nullptr,
                                int points = RAIN_POINTS);
 
+// The rain a window placed at (x, y) on the screen shows: away from the
+// origin it starts from its place, so that a second monitor does not repeat
+// the first one's rain.
+RainSettings PlacedAt(int x, int y);
+
 }  // namespace e2e

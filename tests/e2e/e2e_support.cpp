@@ -86,6 +86,45 @@ milliseconds Scaled(milliseconds limit)
     return limit * (factor > 1 ? factor : 1);
 }
 
+bool MakeRuntimeDir(const char *prefix, std::string &dir, std::string &error)
+{
+    std::string path = std::string("/tmp/") + prefix + "-XXXXXX";
+    if (!mkdtemp(&path[0])) {
+        error = "mkdtemp failed";
+        return false;
+    }
+    dir = path;
+    return true;
+}
+
+void WaitForCompositor(Process &compositor, const char *name, const std::function<bool()> &ready,
+                       std::string &error)
+{
+    if (!WaitUntil([&] { return ready() || compositor.HasExited(); }, milliseconds(15000)) ||
+        compositor.HasExited()) {
+        error = std::string(name) + " did not start (" + compositor.DescribeEnd() +
+                "): " + compositor.Stderr();
+    }
+}
+
+void EndCompositor(Process *&compositor, std::string &runtime_dir,
+                   const std::vector<std::string> &files)
+{
+    if (compositor) {
+        compositor->Stop(SIGTERM, milliseconds(5000));
+        delete compositor;
+        compositor = nullptr;
+    }
+    if (!runtime_dir.empty()) {
+        std::string remove = "rm -rf '" + runtime_dir + "'";
+        for (const std::string &file : files) {
+            remove += " '" + file + "'";
+        }
+        EXPECT_EQ(system(remove.c_str()), 0);
+        runtime_dir.clear();
+    }
+}
+
 Process::~Process()
 {
     if (Running()) {

@@ -95,6 +95,18 @@ std::vector<std::string> ProgramCommand();
 // a program that runs emulated and so many times slower.
 milliseconds Scaled(milliseconds limit);
 
+// What a suite that starts a compositor of its own does at its start and
+// end. A runtime folder under /tmp named from `prefix` (such as
+// "tevrin-sway"); false, with a message in `error`, if none could be made.
+bool MakeRuntimeDir(const char *prefix, std::string &dir, std::string &error);
+// Waits until `ready` or the compositor's end; when it ended or 15 s went
+// by, says in `error` that `name` did not start, with what it wrote.
+void WaitForCompositor(Process &compositor, const char *name, const std::function<bool()> &ready,
+                       std::string &error);
+// Ends the compositor, if any, and removes its runtime folder and `files`.
+void EndCompositor(Process *&compositor, std::string &runtime_dir,
+                   const std::vector<std::string> &files = {});
+
 // Starts one Xvfb per test suite on a display it picks itself, and opens an
 // Xlib connection to it.
 class XServerTest : public ::testing::Test

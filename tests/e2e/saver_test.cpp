@@ -178,18 +178,6 @@ TEST_F(SaverTest, GlyphsFollowTheDesktopsScale)
     ExpectEndsOnSigterm();
 }
 
-// The rain a handed window at (x, y) on the screen shows: away from the
-// origin it starts from its place, so that xscreensaver's hacks on a second
-// monitor do not repeat the first one's rain.
-RainSettings PlacedAt(int x, int y)
-{
-    RainSettings settings;
-    RainSettings_Default(&settings, 0);
-    settings.seeded = 1;
-    settings.seed = (uint32_t)x + 65536u * (uint32_t)y;
-    return settings;
-}
-
 // Only what a tick changed is sent to the screen, so what another window
 // covered has to be painted again when it goes: the server fills it with the
 // window's background, which between the columns would stay.

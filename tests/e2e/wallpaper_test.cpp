@@ -457,15 +457,6 @@ class WallpaperTest : public XServerTest
 
 Process *WallpaperTest::window_manager_ = nullptr;
 
-RainSettings PlacedAt(int x, int y)
-{
-    RainSettings settings;
-    RainSettings_Default(&settings, 0);
-    settings.seeded = 1;
-    settings.seed = (uint32_t)x + 65536u * (uint32_t)y;
-    return settings;
-}
-
 // One start, seen as a desktop sees it: its windows, its pictures, below an
 // ordinary window, asleep where a full-screen one covers a monitor and while
 // the screen saver runs, and following the monitors; then SIGTERM ends it

@@ -137,14 +137,12 @@ class WallpaperSwayTest : public XServerTest
     {
         XServerTest::SetUpTestSuite();
         error_.clear();
-        char dir[] = "/tmp/tevrin-sway-XXXXXX";
-        if (!mkdtemp(dir)) {
-            error_ = "mkdtemp failed";
+        if (!MakeRuntimeDir("tevrin-sway", runtime_dir_, error_)) {
             return;
         }
         // sway's runtime folder: the user's own, as a session has it.
-        runtime_dir_ = dir;
-        if (chown(dir, 65534, 65534) != 0 || chmod(dir, 0700) != 0) {
+        if (chown(runtime_dir_.c_str(), 65534, 65534) != 0 ||
+            chmod(runtime_dir_.c_str(), 0700) != 0) {
             error_ = "cannot hand " + runtime_dir_ + " to nobody";
             return;
         }
@@ -172,25 +170,12 @@ class WallpaperSwayTest : public XServerTest
         if (!compositor_->Start(argv, env, error_)) {
             return;
         }
-        if (!WaitUntil([] { return FindSockets() || compositor_->HasExited(); },
-                       milliseconds(15000)) ||
-            compositor_->HasExited()) {
-            error_ =
-                "sway did not start (" + compositor_->DescribeEnd() + "): " + compositor_->Stderr();
-        }
+        WaitForCompositor(*compositor_, "sway", FindSockets, error_);
     }
 
     static void TearDownTestSuite()
     {
-        if (compositor_) {
-            compositor_->Stop(SIGTERM, milliseconds(5000));
-            delete compositor_;
-            compositor_ = nullptr;
-        }
-        if (!runtime_dir_.empty()) {
-            EXPECT_EQ(system(("rm -rf '" + runtime_dir_ + "' '" + config_ + "'").c_str()), 0);
-            runtime_dir_.clear();
-        }
+        EndCompositor(compositor_, runtime_dir_, {config_});
         XServerTest::TearDownTestSuite();
     }
 

@@ -80,12 +80,9 @@ class WaylandTest : public ProgramWindowTest
     {
         XServerTest::SetUpTestSuite();
         error_.clear();
-        char dir[] = "/tmp/tevrin-wayland-XXXXXX";
-        if (!mkdtemp(dir)) {
-            error_ = "mkdtemp failed";
+        if (!MakeRuntimeDir("tevrin-wayland", runtime_dir_, error_)) {
             return;
         }
-        runtime_dir_ = dir;
         compositor_ = new Process;
         const std::vector<std::string> argv = {"/usr/bin/weston",
                                                "--backend=x11-backend.so",
@@ -102,26 +99,13 @@ class WaylandTest : public ProgramWindowTest
         }
         const std::string socket = runtime_dir_ + "/" + kSocket;
         struct stat st;
-        if (!WaitUntil([&] { return stat(socket.c_str(), &st) == 0 || compositor_->HasExited(); },
-                       milliseconds(15000)) ||
-            compositor_->HasExited()) {
-            error_ = "weston did not start (" + compositor_->DescribeEnd() +
-                     "): " + compositor_->Stderr();
-        }
+        WaitForCompositor(
+            *compositor_, "weston", [&] { return stat(socket.c_str(), &st) == 0; }, error_);
     }
 
     static void TearDownTestSuite()
     {
-        if (compositor_) {
-            compositor_->Stop(SIGTERM, milliseconds(5000));
-            delete compositor_;
-            compositor_ = nullptr;
-        }
-        if (!runtime_dir_.empty()) {
-            const std::string remove = "rm -rf '" + runtime_dir_ + "'";
-            EXPECT_EQ(system(remove.c_str()), 0);
-            runtime_dir_.clear();
-        }
+        EndCompositor(compositor_, runtime_dir_);
         XServerTest::TearDownTestSuite();
     }
 
