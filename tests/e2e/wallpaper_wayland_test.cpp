@@ -57,7 +57,8 @@ bool LoadPpm(const std::string &path, Frame &frame)
         return false;
     }
     in.get();
-    std::vector<char> bytes(static_cast<size_t>(frame.width) * frame.height * 3);
+    std::vector<char> bytes(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) *
+                            3);
     if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
         return false;
     }
