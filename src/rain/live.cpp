@@ -27,7 +27,9 @@ int RainLive_Hand(int count, char *const *options, char *line, size_t size)
     }
     char empty[] = "";
     argv[0] = empty;
-    memcpy(argv + 1, options, (size_t)count * sizeof *argv);
+    if (count > 0) {
+        memcpy(argv + 1, options, (size_t)count * sizeof *argv);
+    }
     int argc = count + 1;
     RainSettings settings = start;
     int taken = RainSettings_TakeOptions(&settings, &argc, argv, line, size) == RAIN_OPTION_TAKEN;
