@@ -33,8 +33,14 @@ function countFrames() {
   };
 }
 
-async function open(query = "", viewport = large) {
-  const page = await browser().open(saver + query, { ...viewport, setup: countFrames });
+// Notes when the page last changed size.
+function noteResizes() {
+  window.tevrinResized = performance.now();
+  addEventListener("resize", () => (window.tevrinResized = performance.now()));
+}
+
+async function open(query = "", viewport = large, setup = countFrames) {
+  const page = await browser().open(saver + query, { ...viewport, setup });
   await page.waitFor(() => window.tevrinFrames > 0, { timeout: 60000 });
   return page;
 }
@@ -213,15 +219,21 @@ test("the saver draws from its cache with no network", { skip: lacks("offline") 
 
 test("a double click or F puts the saver in full screen, Escape takes it out", { skip: lacks("fullscreen") },
   async () => {
-    const page = await open("", small);
+    const page = await open("", small, `(${countFrames})(); (${noteResizes})();`);
+    // In full screen or out of it, and still for as long as a person takes
+    // to see it: WebKit drops an Escape that comes while its window is still
+    // on its way into full screen.
+    const shown = (full) => page.waitFor(
+      (full) => (document.fullscreenElement !== null) === full && performance.now() - window.tevrinResized > 300,
+      { timeout: 5000 }, full);
     await page.doubleClick(320, 180);
-    await page.waitFor(() => document.fullscreenElement !== null, { timeout: 5000 });
+    await shown(true);
     await page.key("Escape");
-    await page.waitFor(() => document.fullscreenElement === null, { timeout: 5000 });
+    await shown(false);
     await page.key("f");
-    await page.waitFor(() => document.fullscreenElement !== null, { timeout: 5000 });
+    await shown(true);
     await page.key("Escape");
-    await page.waitFor(() => document.fullscreenElement === null, { timeout: 5000 });
+    await shown(false);
     await page.close();
     assert.deepEqual(await errors(page), []);
   });
