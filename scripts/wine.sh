@@ -5,6 +5,14 @@
 # ends Wine's server and the Xvfb. check prints a test's verdict and counts
 # the failures.
 
+# A step that fails outside check ends the script: say which, as the end of
+# a long log is read first. Functions and subshells say it too.
+failed_step() { # status, line, command
+    echo "$(basename "$0"): line $2: \"$3\" failed with status $1" >&2
+}
+set -E
+trap 'failed_step $? $LINENO "$BASH_COMMAND"' ERR
+
 failures=0
 check() { # description, condition...
     local what=$1
