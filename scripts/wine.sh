@@ -8,7 +8,9 @@
 # A step that fails outside check ends the script: say which, as the end of
 # a long log is read first. Functions and subshells say it too.
 failed_step() { # status, line, command
-    echo "$(basename "$0"): line $2: \"$3\" failed with status $1" >&2
+    # A command substitution's own failure is its caller's to report.
+    [ "$BASH_SUBSHELL" -gt 0 ] ||
+        echo "$(basename "$0"): line $2: \"$3\" failed with status $1" >&2
 }
 set -E
 trap 'failed_step $? $LINENO "$BASH_COMMAND"' ERR
