@@ -63,16 +63,17 @@ static void DrawText(SDL_Renderer *renderer, TTF_Font *font, const char *text, S
 // centred on it, zeros past the ends, divided by 2r + 1.
 static void Box(std::vector<int> &values, int start, int n, int step, int r)
 {
-    std::vector<int> before(n);
+    const auto at = [&](int i) { return (size_t)(start + i * step); };
+    std::vector<int> before((size_t)n);
     for (int i = 0; i < n; i++) {
-        before[i] = values[start + i * step];
+        before[(size_t)i] = values[at(i)];
     }
     for (int i = 0; i < n; i++) {
         int sum = 0;
         for (int k = i - r; k <= i + r; k++) {
-            sum += k >= 0 && k < n ? before[k] : 0;
+            sum += k >= 0 && k < n ? before[(size_t)k] : 0;
         }
-        values[start + i * step] = sum / (2 * r + 1);
+        values[at(i)] = sum / (2 * r + 1);
     }
 }
 
@@ -96,11 +97,11 @@ static std::vector<int> Halo(const Rain *rain, int glyph, int r, int &w, int &h)
     }
     w = image->w + 6 * r;
     h = image->h + 6 * r;
-    std::vector<int> halo((size_t)w * h, 0);
+    std::vector<int> halo((size_t)w * (size_t)h, 0);
     for (int y = 0; y < image->h; y++) {
         for (int x = 0; x < image->w; x++) {
             const Uint32 p = ((const Uint32 *)((const Uint8 *)image->pixels + y * image->pitch))[x];
-            halo[(size_t)(y + 3 * r) * w + x + 3 * r] = (int)(p >> 24);
+            halo[(size_t)(y + 3 * r) * (size_t)w + (size_t)(x + 3 * r)] = (int)(p >> 24);
         }
     }
     SDL_FreeSurface(image);
@@ -133,7 +134,7 @@ static void AddHalos(SDL_Renderer *renderer, const Rain *rain)
     if (SDL_GetRendererOutputSize(renderer, &fw, &fh) != 0) {
         return;
     }
-    std::vector<Uint32> frame((size_t)fw * fh);
+    std::vector<Uint32> frame((size_t)fw * (size_t)fh);
     if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, frame.data(), fw * 4) !=
         0) {
         return;
@@ -164,8 +165,8 @@ static void AddHalos(SDL_Renderer *renderer, const Rain *rain)
             const int w = found->second.w, h = found->second.h;
             for (int y = std::max(0, top); y < std::min(fh, top + h); y++) {
                 for (int x = std::max(0, left); x < std::min(fw, left + w); x++) {
-                    const int a = halo[(size_t)(y - top) * w + (x - left)];
-                    Uint32 &p = frame[(size_t)y * fw + x];
+                    const int a = halo[(size_t)(y - top) * (size_t)w + (size_t)(x - left)];
+                    Uint32 &p = frame[(size_t)y * (size_t)fw + (size_t)x];
                     const int add[3] = {a * c.r / 255, a * c.g / 255, a * c.b / 255};
                     Uint32 out = p & 0xFF000000;
                     for (int k = 0; k < 3; k++) {

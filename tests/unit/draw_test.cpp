@@ -55,7 +55,7 @@ class RainDraw : public ::testing::Test
         col.length = length;
         col.head = head;
         for (int k = 0; k < RAIN_RING; k++) {
-            col.glyphs[(head + k) % RAIN_RING] = (unsigned char)glyphs[k % strlen(glyphs)];
+            col.glyphs[(head + k) % RAIN_RING] = (unsigned char)glyphs[(size_t)k % strlen(glyphs)];
         }
         // Changed behind the ticks' back: the picture must be drawn anew.
         Rain_ReleaseTextures(ActiveRain);
