@@ -6,9 +6,9 @@
 # the failures.
 
 # A step that fails outside check ends the script: say which, as the end of
-# a long log is read first. Functions and subshells say it too.
+# a long log is read first. Functions say it too; a command substitution
+# leaves it to its caller.
 failed_step() { # status, line, command
-    # A command substitution's own failure is its caller's to report.
     [ "$BASH_SUBSHELL" -gt 0 ] ||
         echo "$(basename "$0"): line $2: \"$3\" failed with status $1" >&2
 }
